@@ -1,0 +1,18 @@
+# The host target triple names the helper programs the shell starts,
+# for example clipforge-x86_64-unknown-linux-gnu.
+string(TOLOWER "${CMAKE_HOST_SYSTEM_PROCESSOR}" _arch)
+if(_arch STREQUAL "amd64")
+  set(_arch x86_64)
+elseif(_arch STREQUAL "arm64")
+  set(_arch aarch64)
+endif()
+set(PRAVELIN_HOST_TRIPLE "${_arch}-unknown-linux-gnu")
+
+# Copies a built program to shell/binaries/<name>-<triple> after each build.
+function(pravelin_sidecar target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PRAVELIN_BINARIES_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}>
+            ${PRAVELIN_BINARIES_DIR}/${target}-${PRAVELIN_HOST_TRIPLE}
+    VERBATIM)
+endfunction()

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds everything in dependency order: the web interface (the shell embeds
+# it), the generated model library, then every C++ program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${JOBS:-$(nproc)}
+
+echo "build: web interface"
+(cd ui && npm run --silent build >/dev/null)
+
+if [ -x acervo/generate.sh ]; then
+  echo "build: model library"
+  acervo/generate.sh
+fi
+
+echo "build: C++ (Release)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
+cmake --build build -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- ' || true
+test "${PIPESTATUS[0]}" -eq 0

@@ -1,0 +1,9 @@
+import { defineConfig } from "vitest/config";
+
+// Unit tests: pure modules, run in Node without a DOM.
+export default defineConfig({
+  test: {
+    include: ["{model,render,export,editor,shell}/**/*.test.{ts,tsx}"],
+    environment: "node",
+  },
+});
