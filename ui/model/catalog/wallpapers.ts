@@ -1,0 +1,151 @@
+/**
+ * Factory wallpapers: the picture a screen shows when it has no media of its own, chosen
+ * to match the body colour. The files live in a folder the desktop shell keeps; until the
+ * interface learns where that folder is, no factory wallpapers are shown.
+ */
+import type { DeviceColor } from "./types";
+
+/** Models that come with factory wallpapers. */
+export const wallpaperModels: ReadonlySet<string> = new Set([
+  "iphone-11-pro",
+  "iphone12-2020",
+  "iphone-12-pro",
+  "iphone-12-pro-bezel-less",
+  "iphone-13",
+  "iphone-13-mini",
+  "iphone-13-pro-max",
+  "iphone-14-pro",
+  "iphone-14-pro-max",
+  "iphone-15",
+  "iphone-15-plus",
+  "iphone-15-pro",
+  "iphone-15-pro-max",
+  "iphone-16",
+  "iphone-16-plus",
+  "iphone-16-pro",
+  "iphone-16-pro-max",
+  "iphone-17-pro",
+  "iphone-air",
+  "ipad-pro-11",
+  "apple-ipad-m1-2021",
+  "apple-ipad-2021-magic-keyboard",
+  "ipad-mini-6",
+  "generic-tablet",
+  "infinity-tablet",
+  "macbook-air-2018",
+  "macbook-air-m1",
+  "macbook-air-m2-13-inch",
+  "macbook-air-m2-15-inch",
+  "macbook-16",
+  "m1-macbook-pro-16-inch",
+  "macbook-pro-m3-14-inch",
+  "macbook-pro-m3-16-inch",
+  "imac-24",
+  "xdr-2019",
+  "galaxy-note-20-ultra",
+  "galaxy-s25",
+  "galaxy-s25-plus",
+  "samsung-s21",
+  "s9",
+  "9-pro",
+  "pixel-4a",
+]);
+
+/** Colours (by name) of wallpaper models that have no wallpaper of their own. */
+const missingWallpapers: Readonly<Record<string, (name: string) => boolean>> = {
+  "iphone-11-pro": (name) => name !== "Dourado",
+  "iphone12-2020": (name) => name === "Branco",
+};
+
+/**
+ * File-name form of a colour name: accents removed, lower case, every run of other
+ * characters than a–z and 0–9 turned into one "-", no "-" at either end.
+ */
+export function slug(text: string): string {
+  return text
+    .normalize("NFD")
+    .replace(/\p{M}/gu, "")
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, "-")
+    .replace(/^-+|-+$/g, "");
+}
+
+export function wallpaperPath(modelId: string, colorName: string): string {
+  return `/wallpapers/${modelId}--${slug(colorName)}.webp`;
+}
+
+/** The colours of a model that have a factory wallpaper, in the model's colour order. */
+export function colorsWithWallpaper(
+  modelId: string,
+  colors: readonly DeviceColor[],
+): DeviceColor[] {
+  if (!wallpaperModels.has(modelId)) return [];
+  const missing = missingWallpapers[modelId];
+  return colors.filter((c) => !missing?.(c.name));
+}
+
+/** Last path segment: the name under which the shell stores a wallpaper file. */
+export function wallpaperFileName(path: string): string {
+  return path.slice(path.lastIndexOf("/") + 1);
+}
+
+/** Turns a wallpaper file name into a URL the webview can load, or null when unknown. */
+export type WallpaperUrlResolver = (fileName: string) => string;
+
+let resolver: WallpaperUrlResolver | null = null;
+const listeners = new Set<() => void>();
+
+/**
+ * Tells the catalog how to reach the shell's wallpaper folder. `null` switches factory
+ * wallpapers off (the folder could not be found).
+ */
+export function setWallpaperFolder(resolve: WallpaperUrlResolver | null): void {
+  resolver = resolve;
+  for (const listener of listeners) listener();
+}
+
+/** Calls `listener` whenever the wallpaper folder changes; returns the unsubscribe function. */
+export function subscribeWallpaperFolder(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+
+export function wallpaperUrl(path: string): string | undefined {
+  return resolver ? resolver(wallpaperFileName(path)) : undefined;
+}
+
+/** What the start-up needs from the shell to find and fill the wallpaper folder. */
+export interface WallpaperShell {
+  /** Absolute path of the wallpaper folder ("wallpapers_dir"). */
+  wallpapersDir(): Promise<string>;
+  /** Asks the shell to fetch missing files ("wallpapers_sync"). */
+  wallpapersSync(nomes: string[]): Promise<unknown>;
+  /** The shell's local-file URL for an absolute path. */
+  fileUrl(path: string): string;
+}
+
+/**
+ * Finds the wallpaper folder and asks the shell to fill it. Without a folder the session
+ * shows plain screens; a failed sync only means some pictures stay missing, so it is ignored
+ * and not waited for.
+ */
+export async function connectWallpaperFolder(
+  shell: WallpaperShell,
+  fileNames: readonly string[],
+): Promise<boolean> {
+  let dir: string;
+  try {
+    dir = await shell.wallpapersDir();
+  } catch {
+    setWallpaperFolder(null);
+    return false;
+  }
+  const base = dir.endsWith("/") ? dir : `${dir}/`;
+  setWallpaperFolder((name) => shell.fileUrl(base + name));
+  try {
+    shell.wallpapersSync([...fileNames]).catch(() => undefined);
+  } catch {
+    // A shell that throws synchronously is treated like a failed sync.
+  }
+  return true;
+}
