@@ -1,0 +1,152 @@
+// clipforge end to end: real movies, checked with ffprobe and decoded back with ffmpeg.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import { mkdtempSync, writeFileSync, existsSync, chmodSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+
+const clipforge = process.env.CLIPFORGE;
+const dir = mkdtempSync(join(tmpdir(), "clipforge-test-"));
+const USAGE = "uso: clipforge <largura> <altura> <fps> <saida.mov>\n";
+
+function run(args, input = Buffer.alloc(0)) {
+  const r = spawnSync(clipforge, args, { input, maxBuffer: 1 << 30 });
+  return { status: r.status, stdout: r.stdout.toString(), stderr: r.stderr.toString() };
+}
+
+function probe(path) {
+  const r = spawnSync("ffprobe", [
+    "-v", "error", "-show_streams", "-show_format", "-count_frames",
+    "-show_entries", "frame=pts_time", "-of", "json", path,
+  ]);
+  assert.equal(r.status, 0, r.stderr.toString());
+  return JSON.parse(r.stdout.toString());
+}
+
+function decodeRgba(path) {
+  const r = spawnSync("ffmpeg", ["-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgba", "-"], {
+    maxBuffer: 1 << 30,
+  });
+  assert.equal(r.status, 0, r.stderr.toString());
+  return r.stdout;
+}
+
+// A frame whose pixels depend on position and frame index, alpha included.
+function pattern(width, height, index) {
+  const buf = Buffer.alloc(width * height * 4);
+  for (let y = 0; y < height; y++)
+    for (let x = 0; x < width; x++) {
+      const o = (y * width + x) * 4;
+      buf[o] = (x * 7 + index * 3) & 255;
+      buf[o + 1] = (y * 5) & 255;
+      buf[o + 2] = (x + y) & 255;
+      buf[o + 3] = (x * 11 + y) & 255;
+    }
+  return buf;
+}
+
+test("usage errors exit 2 with the usage text and write nothing", () => {
+  const out = join(dir, "usage.mov");
+  const cases = [
+    ["1920", "1080", "30"],
+    ["0", "1080", "30", out],
+    ["abc", "1080", "30", out],
+    ["-1920", "1080", "30", out],
+    ["1920", "1080", "0", out],
+    ["99999999999999999999", "1080", "30", out],
+    ["1920", "1080", "4294967296", out],
+  ];
+  for (const args of cases) {
+    const r = run(args);
+    assert.equal(r.status, 2, args.join(" "));
+    assert.equal(r.stderr, USAGE);
+    assert.equal(r.stdout, "");
+  }
+  assert.equal(existsSync(out), false);
+});
+
+test("a leading plus sign is accepted", () => {
+  const out = join(dir, "plus.mov");
+  const r = run(["+16", "8", "30", out], pattern(16, 8, 0));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(r.stdout, "1\n");
+  assert.equal(probe(out).streams[0].width, 16);
+});
+
+test("2.5 frames give a 2-frame movie; empty input and bad paths fail with status 1", () => {
+  const out = join(dir, "partial.mov");
+  const frame = pattern(32, 16, 0);
+  const r = run(["32", "16", "25", out], Buffer.concat([frame, frame, frame.subarray(0, frame.length / 2)]));
+  assert.deepEqual([r.status, r.stdout, r.stderr], [0, "2\n", ""]);
+  assert.equal(probe(out).streams[0].nb_read_frames, "2");
+
+  const empty = run(["32", "16", "25", join(dir, "empty.mov")]);
+  assert.deepEqual([empty.status, empty.stdout, empty.stderr], [1, "", "nenhum quadro recebido\n"]);
+
+  const missing = run(["32", "16", "25", join(dir, "no", "such", "folder.mov")], frame);
+  assert.equal(missing.status, 1);
+  assert.match(missing.stderr, /^não foi possível criar o arquivo: .+\n$/);
+  assert.equal(missing.stdout, "");
+
+  const locked = join(dir, "locked");
+  spawnSync("mkdir", [locked]);
+  chmodSync(locked, 0o500);
+  if (process.getuid() !== 0) {
+    const denied = run(["32", "16", "25", join(locked, "x.mov")], frame);
+    assert.equal(denied.status, 1);
+    assert.match(denied.stderr, /^não foi possível criar o arquivo: /);
+  }
+});
+
+test("60 frames at 30 fps: a 2 s ProRes 4444 QuickTime movie with alpha, frame 30 at 1 s", () => {
+  const out = join(dir, "two-seconds.mp4"); // the extension must not change the container
+  const frames = Buffer.concat(Array.from({ length: 60 }, (_, i) => pattern(64, 36, i)));
+  const r = run(["64", "36", "30", out], frames);
+  assert.deepEqual([r.status, r.stdout, r.stderr], [0, "60\n", ""]);
+
+  const info = probe(out);
+  const video = info.streams[0];
+  assert.equal(info.streams.length, 1);
+  assert.equal(video.codec_name, "prores");
+  assert.equal(video.profile, "4444");
+  assert.match(video.pix_fmt, /^yuva444p/);
+  assert.equal(video.time_base, "1/30");
+  assert.equal(video.nb_read_frames, "60");
+  assert.match(info.format.format_name, /mov/);
+  assert.equal(Number(info.format.duration), 2);
+  assert.equal(Number(info.frames[30].pts_time), 1);
+
+  const brand = spawnSync("ffprobe", ["-v", "error", "-show_entries", "format_tags=major_brand", "-of", "csv=p=0", out]);
+  assert.equal(brand.stdout.toString().trim(), "qt");
+});
+
+test("round trip keeps colour and straight alpha within 10-bit 4:4:4 tolerance", () => {
+  const width = 48;
+  const height = 16;
+  const input = pattern(width, height, 5);
+  // Fixed probes: half-transparent pure red, and a fully transparent pixel.
+  input.set([255, 0, 0, 128], 0);
+  input.set([10, 200, 30, 0], 4);
+  input.set([255, 255, 255, 255], 8);
+  const out = join(dir, "roundtrip.mov");
+  const r = run([String(width), String(height), "24", out], input);
+  assert.equal(r.status, 0, r.stderr);
+
+  const decoded = decodeRgba(out);
+  assert.equal(decoded.length, input.length);
+  let worst = 0;
+  for (let i = 0; i < input.length; i++) worst = Math.max(worst, Math.abs(decoded[i] - input[i]));
+  assert.ok(worst <= 3, `largest channel error ${worst}`);
+  assert.ok(Math.abs(decoded[0] - 255) <= 2 && decoded[1] <= 2 && decoded[2] <= 2, "red stays red");
+  assert.ok(Math.abs(decoded[3] - 128) <= 1, "alpha 128 is kept");
+  assert.equal(decoded[7], 0, "transparent stays transparent");
+});
+
+test("output file is replaced, not appended to", () => {
+  const out = join(dir, "replace.mov");
+  writeFileSync(out, Buffer.alloc(1 << 20, 1));
+  const r = run(["16", "16", "30", out], pattern(16, 16, 0));
+  assert.equal(r.status, 0, r.stderr);
+  assert.equal(probe(out).streams[0].nb_read_frames, "1");
+});
