@@ -1,0 +1,178 @@
+import { describe, expect, it } from "vitest";
+import type { Background } from "../project";
+import { evaluateProject, evaluateTrack, projectEndTime, sampleTracks } from "./evaluate";
+import { device, key, light, project, track } from "./testFixtures";
+
+describe("evaluateTrack", () => {
+  const linear = track("camera", "fov", [key(0, 0), key(1, 10)]);
+  const held = track("camera", "fov", [key(0, 0, { kind: "hold" }), key(1, 10)]);
+  const three = track("camera", "fov", [
+    key(0, 0),
+    key(1, 10),
+    key(3, 30, { kind: "hold" }),
+    key(4, 0),
+  ]);
+
+  it.each([
+    ["linear midway", linear, 0.5, 5],
+    ["before the first key", linear, -1, 0],
+    ["after the last key", linear, 3, 10],
+    ["hold just before the next key", held, 0.999, 0],
+    ["hold at the next key", held, 1, 10],
+    ["second segment", three, 2, 20],
+    ["exactly on an inner key", three, 1, 10],
+    ["hold in a later segment", three, 3.5, 30],
+    ["single key anywhere", track("camera", "fov", [key(2, 7)]), 9, 7],
+  ])("%s", (_name, tr, t, expected) => {
+    expect(evaluateTrack(tr, t)).toBeCloseTo(expected, 9);
+  });
+
+  it("the easing of the left key shapes the segment", () => {
+    const tr = track("camera", "fov", [
+      key(0, 0, { kind: "easeIn" }),
+      key(1, 10, { kind: "hold" }),
+    ]);
+    expect(evaluateTrack(tr, 0.5)).toBeCloseTo(1.25, 9);
+  });
+
+  it("yields nothing for a disabled or empty track", () => {
+    expect(
+      evaluateTrack(track("camera", "fov", [key(0, 1), key(1, 2)], false), 0.5),
+    ).toBeUndefined();
+    expect(evaluateTrack(track("camera", "fov", []), 0.5)).toBeUndefined();
+  });
+
+  it("two keys at one time do not divide by zero", () => {
+    const tr = track("camera", "fov", [key(0, 0), key(1, 5), key(1, 8), key(2, 8)]);
+    for (const t of [0.9999, 1, 1.0001]) expect(Number.isFinite(evaluateTrack(tr, t)!)).toBe(true);
+  });
+});
+
+describe("evaluateProject", () => {
+  it("returns the stored records themselves when nothing animates them", () => {
+    const d1 = device();
+    const d2 = device();
+    const p = project({
+      devices: [d1, d2],
+      background: { type: "color", color: "#123456" },
+      tracks: [
+        track(d2.id, "scale", [key(0, 1), key(1, 2)]),
+        track("camera", "fov", [key(0, 1), key(1, 2)], false),
+      ],
+    });
+    const scene = evaluateProject(p, 0.5);
+    expect(scene.camera).toBe(p.camera);
+    expect(scene.lights).toBe(p.lights);
+    expect(scene.devices[0]).toBe(d1);
+    expect(scene.devices[1]).not.toBe(d2);
+    expect(scene.devices[1].scale).toBeCloseTo(1.5);
+    expect(scene.background).toBe(p.background);
+    expect(scene.environment).toBe(p.environment);
+  });
+
+  it("copies an animated device without touching the stored one and shares its media", () => {
+    const media = {
+      type: "image" as const,
+      src: "data:image/png;base64,AAAA",
+      width: 10,
+      height: 20,
+    };
+    const d = device({ media, coverMedia: media });
+    const p = project({
+      devices: [d],
+      tracks: [track(d.id, "position.1", [key(0, 0), key(1, 10)])],
+    });
+    const scene = evaluateProject(p, 0.25);
+    expect(scene.devices[0].position).toEqual([0, 2.5, 0]);
+    expect(d.position).toEqual([0, 0, 0]);
+    expect(scene.devices[0].media).toBe(media);
+    expect(scene.devices[0].coverMedia).toBe(media);
+  });
+
+  it("animates lights, the camera, and the last track of a duplicated path wins", () => {
+    const l = light();
+    const p = project({
+      lights: [l],
+      tracks: [
+        track(`light:${l.id}`, "azimuth", [key(0, 0), key(1, 90)]),
+        track("camera", "fov", [key(0, 10)]),
+        track("camera", "fov", [key(0, 20)]),
+      ],
+    });
+    const scene = evaluateProject(p, 0.5);
+    expect(scene.lights[0].azimuth).toBeCloseTo(45);
+    expect(scene.lights[0].elevation).toBe(l.elevation);
+    expect(scene.camera.fov).toBe(20);
+    expect(sampleTracks(p, 0.5).get("camera.fov")).toBe(20);
+  });
+
+  it.each<[string, Background, string, number, Background]>([
+    [
+      "colour channels are clamped and rounded",
+      { type: "color", color: "#102030" },
+      "color.0",
+      255.6,
+      { type: "color", color: "#FF2030" },
+    ],
+    [
+      "negative channels clamp to 0",
+      { type: "color", color: "#102030" },
+      "color.2",
+      -3,
+      { type: "color", color: "#102000" },
+    ],
+    [
+      "gradient angles keep fractions",
+      { type: "gradient", from: "#000000", to: "#ffffff", angle: 10 },
+      "angle",
+      33.3,
+      { type: "gradient", from: "#000000", to: "#FFFFFF", angle: 33.3 },
+    ],
+    [
+      "a transparent background ignores tracks",
+      { type: "transparent" },
+      "color.0",
+      200,
+      { type: "transparent" },
+    ],
+  ])("background: %s", (_name, background, path, value, expected) => {
+    const p = project({ background, tracks: [track("background", path, [key(0, value)])] });
+    expect(evaluateProject(p, 0).background).toEqual(expected);
+  });
+
+  it("ignores track paths that do not name a field, including prototype tricks", () => {
+    const d = device();
+    const p = project({
+      devices: [d],
+      tracks: [
+        track(d.id, "__proto__.polluted", [key(0, 1)]),
+        track(d.id, "constructor.prototype.polluted", [key(0, 1)]),
+        track(d.id, "nonsense.3", [key(0, 1)]),
+        track(d.id, "position.7", [key(0, 1)]),
+        track("camera", "dof.focusDistance", [key(0, 12)]),
+      ],
+    });
+    const scene = evaluateProject(p, 0);
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+    expect(Object.keys(scene.devices[0]).sort()).toEqual(Object.keys(d).sort());
+    expect(scene.devices[0].position).toEqual([0, 0, 0]);
+    expect(scene.camera.dof.focusDistance).toBe(12);
+    expect(p.camera.dof.focusDistance).toBe(25);
+  });
+});
+
+describe("projectEndTime", () => {
+  it("counts disabled tracks and is 0 without keys", () => {
+    expect(projectEndTime(project())).toBe(0);
+    expect(
+      projectEndTime(
+        project({
+          tracks: [
+            track("camera", "fov", [key(0, 1), key(2, 1)]),
+            track("camera", "fov", [key(5, 1)], false),
+          ],
+        }),
+      ),
+    ).toBe(5);
+  });
+});
