@@ -1,0 +1,2 @@
+/** Editor frame, viewport and timeline. */
+export const editorTexts: Readonly<Record<string, string>> = {};

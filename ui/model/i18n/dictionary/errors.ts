@@ -1,0 +1,2 @@
+/** Error messages. */
+export const errorTexts: Readonly<Record<string, string>> = {};

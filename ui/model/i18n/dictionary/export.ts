@@ -1,0 +1,2 @@
+/** Export dialog and export messages. */
+export const exportTexts: Readonly<Record<string, string>> = {};
