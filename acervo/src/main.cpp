@@ -1,0 +1,94 @@
+// acervo: the local model service. Serves the model manifest, the model files,
+// the factory wallpapers and the update feed from a library folder.
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "service.hpp"
+
+namespace {
+
+const char* const kUsage =
+    "uso: acervo [--host ENDEREÇO] [--port PORTA] [--library PASTA] [--faults ARQUIVO]\n"
+    "  --host     endereço de escuta (padrão 127.0.0.1)\n"
+    "  --port     porta (padrão 47180; 0 escolhe uma livre e a imprime)\n"
+    "  --library  pasta do acervo com models/ e wallpapers/ (padrão: library/ do projeto)\n"
+    "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n";
+
+bool parse_port(const std::string& text, int& port) {
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  port = std::stoi(text);
+  return port <= 65535;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  acervo::Options options;
+  options.library = ACERVO_DEFAULT_LIBRARY;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    } else if (arg == "--host" && has_value) {
+      options.host = argv[++i];
+    } else if (arg == "--port" && has_value) {
+      if (!parse_port(argv[++i], options.port)) {
+        std::cerr << "acervo: porta inválida: " << argv[i] << "\n" << kUsage;
+        return 2;
+      }
+    } else if (arg == "--library" && has_value) {
+      options.library = argv[++i];
+    } else if (arg == "--faults" && has_value) {
+      options.faults = argv[++i];
+    } else {
+      std::cerr << "acervo: opção desconhecida: " << arg << "\n" << kUsage;
+      return 2;
+    }
+  }
+
+  // SIGINT/SIGTERM stop the server from a thread of our own rather than from a
+  // signal handler, where stopping is not safe.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  httplib::Server server;
+  acervo::install_routes(server, options);
+
+  int port = options.port;
+  if (port == 0) {
+    port = server.bind_to_any_port(options.host);
+  } else if (!server.bind_to_port(options.host, port)) {
+    port = -1;
+  }
+  if (port <= 0) {
+    std::cerr << "acervo: não consegui escutar em " << options.host << ":" << options.port << ": "
+              << std::strerror(errno) << std::endl;
+    return 1;
+  }
+  // The first line on standard output is the address, for scripts and tests.
+  std::cout << "http://" << options.host << ":" << port << std::endl;
+  std::cerr << "acervo: servindo " << options.library << std::endl;
+
+  std::thread waiter([&server, stop_signals] {
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    server.stop();
+  });
+  const bool ok = server.listen_after_bind();
+  // Wake the waiter if the server stopped for another reason.
+  pthread_kill(waiter.native_handle(), SIGTERM);
+  waiter.join();
+  return ok ? 0 : 1;
+}
