@@ -1,0 +1,37 @@
+// H.264 in MP4 with FFmpeg: BGRA frames in, a file with its index first out.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace pagereel {
+
+struct EncoderError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Encoder {
+ public:
+  // `width` and `height` are the picture's size; the coded size is rounded up
+  // to even numbers (4:2:0), the extra column/row repeating the edge pixels.
+  Encoder(const std::string& path, int width, int height, int fps);
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  // One frame of width × height BGRA pixels, rows `stride` bytes apart.
+  void add_frame(const std::uint8_t* bgra, int stride);
+  // Flushes the encoder and writes the trailer. Without it the file is removed.
+  void finish();
+
+  int coded_width() const;
+  int coded_height() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace pagereel
