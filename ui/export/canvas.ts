@@ -1,0 +1,78 @@
+/** Canvas helpers the writers share: pixel read-back and image encoding. */
+
+type AnyCanvas = HTMLCanvasElement | OffscreenCanvas;
+
+export const NO_2D_CONTEXT = "contexto 2D indisponível";
+
+function makeCanvas(width: number, height: number): AnyCanvas {
+  if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(width, height);
+  const canvas = document.createElement("canvas");
+  canvas.width = width;
+  canvas.height = height;
+  return canvas;
+}
+
+/** Reads a canvas's pixels as straight RGBA rows, top to bottom, with no padding. */
+export interface RgbaReader {
+  read(source: CanvasImageSource): Uint8Array;
+}
+
+export function createRgbaReader(width: number, height: number): RgbaReader {
+  const surface = makeCanvas(width, height);
+  const ctx = surface.getContext("2d", { willReadFrequently: true }) as
+    CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+  if (!ctx) throw new Error(NO_2D_CONTEXT);
+  return {
+    read(source) {
+      ctx.clearRect(0, 0, width, height);
+      ctx.drawImage(source, 0, 0, width, height);
+      const data = ctx.getImageData(0, 0, width, height).data;
+      return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+    },
+  };
+}
+
+/** Encodes a canvas as an image; null when the canvas produced nothing. */
+export async function canvasToBlob(
+  canvas: AnyCanvas,
+  type: "image/png" | "image/jpeg",
+  quality?: number,
+): Promise<Blob | null> {
+  try {
+    if ("convertToBlob" in canvas) {
+      const blob = await canvas.convertToBlob({ type, quality });
+      return blob.size > 0 ? blob : null;
+    }
+    return await new Promise<Blob | null>((resolve) =>
+      canvas.toBlob((blob) => resolve(blob && blob.size > 0 ? blob : null), type, quality),
+    );
+  } catch {
+    return null;
+  }
+}
+
+/** JPEG keeps no alpha: a transparent frame is laid over black first, not over white. */
+export function flattenOnBlack(canvas: AnyCanvas): AnyCanvas {
+  const flat = makeCanvas(canvas.width, canvas.height);
+  const ctx = flat.getContext("2d") as CanvasRenderingContext2D | null;
+  if (!ctx) return canvas;
+  ctx.fillStyle = "#000";
+  ctx.fillRect(0, 0, flat.width, flat.height);
+  ctx.drawImage(canvas, 0, 0);
+  return flat;
+}
+
+export async function canvasToDataUrl(canvas: AnyCanvas): Promise<string | null> {
+  if ("toDataURL" in canvas) {
+    const url = canvas.toDataURL("image/png");
+    return url.startsWith("data:image/png") ? url : null;
+  }
+  const blob = await canvasToBlob(canvas, "image/png");
+  if (!blob) return null;
+  const bytes = new Uint8Array(await blob.arrayBuffer());
+  let binary = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  }
+  return `data:image/png;base64,${btoa(binary)}`;
+}

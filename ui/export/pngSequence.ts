@@ -1,0 +1,46 @@
+/** A ZIP of PNG frames: stored entries (no compression), each with its CRC-32. */
+import { zip, type Zippable } from "fflate";
+import { canvasToBlob } from "./canvas";
+import { throwIfCancelled } from "./errors";
+import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
+
+/** base_000.png …: the index padded to as many digits as the frame COUNT has. */
+export function pngEntryName(base: string, index: number, count: number): string {
+  return `${base}_${String(index).padStart(String(count).length, "0")}.png`;
+}
+
+export function frameFailed(index: number) {
+  return new Error(`Falha ao gerar o quadro ${index}`);
+}
+
+export async function encodePngSequence(
+  renderer: FrameRenderer,
+  options: Pick<WriterOptions, "times" | "onProgress" | "signal">,
+  base: string,
+): Promise<ExportResult> {
+  const entries: Zippable = {};
+  const total = options.times.length;
+  for (let i = 0; i < total; i++) {
+    throwIfCancelled(options.signal);
+    const t = options.times[i];
+    await renderer.prepareAt(t);
+    renderer.renderAt(t);
+    const png = await canvasToBlob(renderer.canvas, "image/png");
+    if (!png) throw frameFailed(i);
+    entries[pngEntryName(base, i, total)] = new Uint8Array(await png.arrayBuffer());
+    options.onProgress?.(progressAfter(i, total));
+  }
+  const bytes = await packZip(entries);
+  return {
+    blob: new Blob([bytes as BlobPart], { type: "application/zip" }),
+    filename: `${base}.zip`,
+    mimeType: "application/zip",
+  };
+}
+
+/** Entries at the root, in insertion order, stored (level 0). */
+export function packZip(entries: Zippable): Promise<Uint8Array> {
+  return new Promise((resolve, reject) =>
+    zip(entries, { level: 0 }, (error, data) => (error ? reject(error) : resolve(data))),
+  );
+}

@@ -1,0 +1,38 @@
+/** Records shared by the export pipeline and its writers. */
+import type { ExportFormat } from "./formats";
+
+/** One exclusive renderer of finished frames at the output size (made by the compositor). */
+export interface FrameRenderer {
+  readonly canvas: HTMLCanvasElement | OffscreenCanvas;
+  readonly width: number;
+  readonly height: number;
+  prepareAt(t: number): Promise<void>;
+  renderAt(t: number): void;
+  dispose(): void;
+}
+
+export interface ExportProgress {
+  /** 0…1. */
+  ratio: number;
+  /** Frames done, counted from 1. */
+  frame: number;
+  total: number;
+}
+
+export interface ExportResult {
+  blob: Blob;
+  filename: string;
+  mimeType: string;
+}
+
+export interface WriterOptions {
+  format: ExportFormat;
+  fps: number;
+  times: number[];
+  onProgress?: (progress: ExportProgress) => void;
+  signal?: AbortSignal;
+}
+
+export function progressAfter(i: number, total: number): ExportProgress {
+  return { ratio: (i + 1) / total, frame: i + 1, total };
+}
