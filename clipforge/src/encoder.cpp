@@ -107,7 +107,7 @@ Failure Encoder::open(const std::string& path) {
   av_opt_set_int(sws_, "dstw", width_, 0);
   av_opt_set_int(sws_, "dsth", height_, 0);
   av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_YUVA444P10LE, 0);
-  av_opt_set_int(sws_, "sws_flags", SWS_POINT | SWS_FULL_CHR_H_INT | SWS_ACCURATE_RND, 0);
+  av_opt_set_int(sws_, "sws_flags", SWS_POINT, 0);
   av_opt_set_int(sws_, "threads", worker_threads(), 0);
   if (sws_init_context(sws_, nullptr, nullptr) < 0) {
     return std::string("pool de buffers indisponível");
