@@ -81,7 +81,7 @@ const FORBIDDEN_STEPS = new Set(["__proto__", "prototype", "constructor"]);
  * Writes a value at a dotted path of a freshly copied record. Track properties come from files,
  * so the walk only follows existing own fields and never reaches an object's prototype.
  */
-function writePath(record: object, path: string, value: number): void {
+export function writePath(record: object, path: string, value: number): void {
   const steps = splitPath(path);
   let node: unknown = record;
   for (let i = 0; i < steps.length; i++) {
