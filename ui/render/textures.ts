@@ -1,0 +1,59 @@
+import { useEffect, useState } from "react";
+import {
+  ClampToEdgeWrapping,
+  LinearFilter,
+  LinearMipmapLinearFilter,
+  SRGBColorSpace,
+  type Texture,
+  TextureLoader,
+} from "three";
+import { RenderRegistry } from "./registry";
+
+/** Screen pictures: sRGB, clamped, mipmapped and trilinear at the renderer's best anisotropy. */
+export function configureScreenTexture(texture: Texture): Texture {
+  texture.colorSpace = SRGBColorSpace;
+  texture.wrapS = ClampToEdgeWrapping;
+  texture.wrapT = ClampToEdgeWrapping;
+  texture.generateMipmaps = true;
+  texture.minFilter = LinearMipmapLinearFilter;
+  texture.magFilter = LinearFilter;
+  texture.anisotropy = RenderRegistry.state?.gl.capabilities.getMaxAnisotropy() ?? 1;
+  texture.needsUpdate = true;
+  return texture;
+}
+
+const loader = new TextureLoader();
+
+/**
+ * The texture of an image URL. The previous texture stays until the new one has
+ * loaded; a failed load leaves no texture; superseded and replaced textures
+ * are disposed.
+ */
+export function useImageTexture(url: string | undefined): Texture | null {
+  const [texture, setTexture] = useState<Texture | null>(null);
+  useEffect(() => {
+    if (!url) return;
+    let live = true;
+    loader.load(
+      url,
+      (t) => {
+        if (!live) {
+          t.dispose();
+          return;
+        }
+        setTexture(configureScreenTexture(t));
+        RenderRegistry.state?.invalidate();
+      },
+      undefined,
+      () => {
+        if (live) setTexture(null);
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [url]);
+  // A texture that is replaced or no longer shown is freed on the GPU.
+  useEffect(() => () => texture?.dispose(), [texture]);
+  return url ? texture : null;
+}
