@@ -1,0 +1,221 @@
+// The bridge against the real encoder program (built into shell/binaries).
+#include "prores.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using pravelin::EncoderState;
+using pravelin::Reply;
+
+namespace {
+
+std::vector<fs::path> real_folders() { return {fs::path(PRAVELIN_SOURCE_BINARIES_DIR)}; }
+
+// True while the process exists and is not a zombie.
+bool process_alive(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const auto close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (process_alive(pid)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  std::array<char, 4096> buffer{};
+  size_t n;
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  ::pclose(pipe);
+  return out;
+}
+
+class ProresTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pravelin::encoder_path(real_folders()))
+        << "build the encoder first: " << pravelin::encoder_file_name();
+    std::string tmpl = (fs::temp_directory_path() / "prores-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static std::vector<std::uint8_t> frame(std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
+    std::vector<std::uint8_t> f(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < f.size(); i += 4) {
+      f[i] = shade;
+      f[i + 1] = static_cast<std::uint8_t>(i / 4);
+      f[i + 2] = 255 - shade;
+      f[i + 3] = 200;
+    }
+    return f;
+  }
+  static Reply send(EncoderState& s, const std::vector<std::uint8_t>& f) {
+    return s.frame(true, f.data(), f.size());
+  }
+
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ProresTest, MissingEncoderIsReported) {
+  EncoderState state({dir_, dir_ / "nowhere"});
+  EXPECT_FALSE(state.available());
+  EXPECT_EQ(state.begin(64, 48, 30, (dir_ / "a.mov").string()).error,
+            "codificador ProRes não encontrado");
+  // A file of the right name that cannot run is a start failure, with the reason.
+  std::ofstream(dir_ / pravelin::encoder_file_name()) << "not a program";
+  EXPECT_TRUE(state.available());
+  const Reply r = state.begin(64, 48, 30, (dir_ / "a.mov").string());
+  EXPECT_EQ(r.error, "não foi possível iniciar o codificador: Permission denied");
+  EXPECT_FALSE(state.encoder_pid());
+}
+
+TEST_F(ProresTest, SessionWritesAMovieAndChecksEveryFrame) {
+  EncoderState state(real_folders());
+  ASSERT_TRUE(state.available());
+  const fs::path out = dir_ / "saída com espaço.mov";
+  constexpr std::uint32_t w = 64, h = 48;
+  ASSERT_FALSE(state.begin(w, h, 30, out.string()).is_error());
+
+  // A second begin fails and leaves the first session alone.
+  EXPECT_EQ(state.begin(w, h, 30, (dir_ / "other.mov").string()).error,
+            "já existe uma exportação em andamento");
+
+  auto good = frame(w, h, 10);
+  std::vector<std::uint8_t> short_frame(good.begin(), good.end() - 1);
+  EXPECT_EQ(send(state, short_frame).error, "quadro com 12287 bytes; esperados 12288");
+  EXPECT_EQ(state.frame(false, nullptr, 0).error, "o quadro precisa vir como dado binário");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_FALSE(send(state, frame(w, h, static_cast<std::uint8_t>(i * 80))).is_error());
+  }
+  const Reply done = state.finish();
+  ASSERT_FALSE(done.is_error()) << done.error;
+  EXPECT_EQ(done.json, 3);
+
+  EXPECT_EQ(send(state, good).error, "nenhuma exportação em andamento");
+  EXPECT_EQ(state.finish().error, "nenhuma exportação em andamento");
+
+  const std::string probe =
+      run("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+          "stream=codec_name,profile,width,height,pix_fmt,nb_read_frames,r_frame_rate "
+          "-of default=nw=1 '" +
+          out.string() + "'");
+  EXPECT_NE(probe.find("codec_name=prores"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("profile=4444"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("width=64\nheight=48"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("r_frame_rate=30/1"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("pix_fmt=yuva444p"), std::string::npos) << probe;
+}
+
+TEST_F(ProresTest, FullHdFramesMustBeExact) {
+  EncoderState state(real_folders());
+  ASSERT_FALSE(state.begin(1920, 1080, 60, (dir_ / "hd.mov").string()).is_error());
+  std::vector<std::uint8_t> f(8'294'400 - 1, 0x80);
+  EXPECT_EQ(send(state, f).error, "quadro com 8294399 bytes; esperados 8294400");
+  f.push_back(0x80);
+  EXPECT_FALSE(send(state, f).is_error());
+  EXPECT_FALSE(state.abort().is_error());
+}
+
+TEST_F(ProresTest, EncoderErrorsArePassedThrough) {
+  EncoderState state(real_folders());
+  // No frames at all: the encoder's own message.
+  ASSERT_FALSE(state.begin(16, 16, 30, (dir_ / "empty.mov").string()).is_error());
+  EXPECT_EQ(state.finish().error, "nenhum quadro recebido");
+  // A size the encoder refuses: its usage text, trimmed.
+  ASSERT_FALSE(state.begin(0, 16, 30, (dir_ / "zero.mov").string()).is_error());
+  EXPECT_EQ(state.finish().error, "uso: clipforge <largura> <altura> <fps> <saida.mov>");
+}
+
+TEST_F(ProresTest, KilledEncoderBecomesAnErrorNotAHang) {
+  EncoderState state(real_folders());
+  constexpr std::uint32_t w = 256, h = 256;  // larger than a pipe's buffer
+  ASSERT_FALSE(state.begin(w, h, 30, (dir_ / "killed.mov").string()).is_error());
+  const pid_t pid = *state.encoder_pid();
+  ::kill(pid, SIGKILL);
+  const Reply r = send(state, frame(w, h, 1));
+  EXPECT_EQ(r.error, "falha ao enviar o quadro: Broken pipe");
+  // The failed write leaves the session open; finishing reports the death.
+  EXPECT_EQ(state.finish().error, "o codificador terminou com erro");
+  EXPECT_FALSE(process_alive(pid));
+}
+
+TEST_F(ProresTest, AbortKillsTheEncoderAndIsHarmlessWhenIdle) {
+  EncoderState state(real_folders());
+  EXPECT_FALSE(state.abort().is_error());
+  ASSERT_FALSE(state.begin(32, 32, 30, (dir_ / "aborted.mov").string()).is_error());
+  ASSERT_FALSE(send(state, frame(32, 32, 5)).is_error());
+  const pid_t pid = *state.encoder_pid();
+  const Reply r = state.abort();
+  EXPECT_EQ(r.kind, Reply::Kind::Json);
+  EXPECT_TRUE(r.json.is_null());
+  EXPECT_FALSE(process_alive(pid));
+  EXPECT_FALSE(state.abort().is_error());
+  EXPECT_EQ(send(state, frame(32, 32, 5)).error, "nenhuma exportação em andamento");
+
+  // Destroying the state also ends a running encoder.
+  pid_t second = -1;
+  {
+    EncoderState scoped(real_folders());
+    ASSERT_FALSE(scoped.begin(32, 32, 30, (dir_ / "scoped.mov").string()).is_error());
+    second = *scoped.encoder_pid();
+  }
+  EXPECT_FALSE(process_alive(second));
+}
+
+TEST_F(ProresTest, EncoderDiesWithTheShell) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t shell = ::fork();
+  ASSERT_GE(shell, 0);
+  if (shell == 0) {
+    // Stands in for a shell that crashes mid-export: no destructor runs.
+    ::close(report[0]);
+    auto* state = new EncoderState(real_folders());
+    pid_t pids[2] = {-1, -1};
+    if (!state->begin(32, 32, 30, (dir_ / "orphan.mov").string()).is_error()) {
+      pids[0] = *state->encoder_pid();
+      // A process that keeps the encoder's input open, so that only the
+      // parent-death signal can end the encoder.
+      pids[1] = ::fork();
+      if (pids[1] == 0) {
+        ::sleep(30);
+        ::_exit(0);
+      }
+    }
+    [[maybe_unused]] auto n = ::write(report[1], pids, sizeof pids);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  pid_t pids[2] = {-1, -1};
+  ASSERT_EQ(::read(report[0], pids, sizeof pids), static_cast<ssize_t>(sizeof pids));
+  ::close(report[0]);
+  ::waitpid(shell, nullptr, 0);
+  ASSERT_GT(pids[0], 0);
+  EXPECT_TRUE(gone_within(pids[0], std::chrono::seconds(5)));
+  if (pids[1] > 0) ::kill(pids[1], SIGKILL);
+}
