@@ -20,10 +20,12 @@ namespace {
 
 // WebKit, GTK and the GL stack print warnings of their own; the caller reads
 // standard error as our failure message, so theirs go to /dev/null and ours
-// to a saved copy of the original descriptor.
+// to a saved copy of the original descriptor. Standard output goes too, so the
+// page's helper processes hold none of the caller's pipes open.
 int quiet_stderr() {
-  const int saved = dup(STDERR_FILENO);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) dup2(null, STDOUT_FILENO);
   if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
   if (null >= 0) close(null);
   return saved >= 0 ? saved : STDERR_FILENO;
