@@ -5,7 +5,7 @@
  */
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
-import type { ExportFormat } from "./formats";
+import { isExportFormat, type ExportFormat } from "./formats";
 
 export interface SupportResult {
   supported: boolean;
@@ -79,6 +79,8 @@ export async function checkFormatSupport(
   height: number,
   env: SupportEnv = defaultEnv(),
 ): Promise<SupportResult> {
+  if (!isExportFormat(format))
+    return { supported: false, reason: `Formato desconhecido: ${format}` };
   if (format === "png-sequence") return { supported: true };
   if (format === "prores") {
     if (!env.shell.available()) return { supported: false, reason: ONLY_IN_APP };

@@ -1,0 +1,279 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createDefaultProject } from "../model/project";
+import { useEditorStore } from "../model/editorStore";
+import { useDocumentStore } from "../model/files/document";
+import type { ExportShell } from "./bridge";
+import { setExportShell, noShell } from "./bridge";
+import { highQualityBitrate, movieEncoding } from "./codecs";
+import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
+import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
+import { notReadyReason, waitUntilReady, type SceneProbe } from "./headless";
+import { pngEntryName } from "./pngSequence";
+import { saveFilterFor } from "./save";
+import { checkFormatSupport, type SupportEnv } from "./support";
+
+describe("frame sampling and sizes", () => {
+  it.each([
+    [2, 60, 120, 119 / 60],
+    [2, 24, 48, 47 / 24],
+    [0.004, 60, 1, 0],
+    [1 / 120, 60, 1, 0],
+    [0.5, 3, 2, 1 / 3],
+  ])("%s s at %s fps gives %s frames, the last at %s s", (duration, fps, count, last) => {
+    const times = frameTimes(duration, fps);
+    expect(times).toHaveLength(count);
+    expect(times[0]).toBe(0);
+    expect(times.at(-1)).toBeCloseTo(last, 12);
+  });
+
+  it.each([
+    [1920, 1080, 1080, 1920, 1080],
+    [1080, 1920, 1080, 608, 1080],
+    [2560, 1080, 720, 1706, 720],
+    [1080, 1920, 360, 202, 360],
+    [1440, 1080, 4320, 5760, 4320],
+    [1, 1000, 361, 2, 362],
+  ])("%sx%s at %s is %sx%s", (w, h, resolution, width, height) => {
+    expect(outputSizeFor({ outputWidth: w, outputHeight: h }, resolution)).toEqual({
+      width,
+      height,
+    });
+  });
+
+  it("estimates the size from pixels, frames and the format's factor", () => {
+    expect(estimateBytes("png-sequence", { width: 100, height: 10 }, 1, 24)).toBe(
+      (100 * 10 * 24 * 2.2) / 8,
+    );
+  });
+});
+
+describe("bitrate and codec strings", () => {
+  it.each([
+    ["h264", 1920, 1080, 6_000_000, "avc1.640028"],
+    ["vp9", 1920, 1080, 3_600_000, "vp09.00.40.08"],
+    ["h264", 3840, 2160, 22_393_000, "avc1.640033"],
+    ["vp9", 3840, 2160, 13_436_000, "vp09.00.50.08"],
+    ["h264", 640, 360, 745_000, "avc1.640016"],
+    ["vp9", 202, 360, 150_000, "vp09.00.11.08"],
+    ["h264", 7680, 4320, 83_573_000, "avc1.64003c"],
+    // Larger than every level allows: the highest level is used.
+    ["vp9", 15360, 8640, 187_143_000, "vp09.00.62.08"],
+  ] as const)("%s %sx%s → %s b/s, %s", (codec, w, h, bitrate, codecString) => {
+    expect(highQualityBitrate(codec, w, h)).toBe(bitrate);
+    expect(movieEncoding(codec, w, h)).toEqual({ codec, bitrate, codecString });
+  });
+});
+
+describe("PNG entries and save filters", () => {
+  it.each([
+    [120, 0, "Demo_000.png"],
+    [120, 119, "Demo_119.png"],
+    [100, 99, "Demo_099.png"],
+    [10, 9, "Demo_09.png"],
+    [9, 8, "Demo_8.png"],
+    [1, 0, "Demo_0.png"],
+  ])("%s frames: frame %s is %s", (count, index, name) => {
+    expect(pngEntryName("Demo", index, count)).toBe(name);
+  });
+
+  it.each([
+    ["Demo.jpg", "image/jpeg", "JPG", ["jpg", "jpeg"]],
+    ["Demo.zip", "application/zip", "ZIP", ["zip"]],
+    ["Demo.bin", "application/x-other", "BIN", ["*"]],
+  ])("%s offers %s", (filename, mimeType, name, extensions) => {
+    expect(saveFilterFor({ filename, mimeType })).toEqual({ name, extensions });
+  });
+});
+
+function fakeShell(answers: Record<string, unknown>, inShell = true): ExportShell {
+  return {
+    ...noShell,
+    available: () => inShell,
+    invoke: async <T>(command: string) => {
+      if (!(command in answers)) throw `comando desconhecido: ${command}`;
+      const answer = answers[command];
+      if (answer instanceof Error) throw answer.message;
+      return answer as T;
+    },
+  };
+}
+
+const encoder = (accept: (c: VideoEncoderConfig) => boolean | Error) => ({
+  isConfigSupported: async (config: VideoEncoderConfig) => {
+    const answer = accept(config);
+    if (answer instanceof Error) throw answer;
+    return { supported: answer };
+  },
+});
+
+describe("support check", () => {
+  const inApp = (answers: Record<string, unknown>, enc: SupportEnv["encoder"]): SupportEnv => ({
+    shell: fakeShell(answers),
+    encoder: enc,
+  });
+  const refuseAlpha = encoder((c) => c.alpha !== "keep" && c.width <= 4096);
+
+  it.each([
+    ["png-sequence", { shell: noShell, encoder: null }, { supported: true }],
+    ["prores", { shell: noShell, encoder: null }, { reason: "só no aplicativo, não no navegador" }],
+    ["prores", inApp({ prores_available: true }, null), { supported: true }],
+    [
+      "prores",
+      inApp({ prores_available: false }, null),
+      { reason: "codificador nativo não encontrado" },
+    ],
+    [
+      "prores",
+      inApp({ prores_available: new Error("x") }, null),
+      { reason: "codificador nativo não encontrado" },
+    ],
+    ["mp4", { shell: noShell, encoder: null }, { reason: "WebCodecs indisponível neste ambiente" }],
+    ["mp4", { shell: noShell, encoder: refuseAlpha }, { supported: true }],
+    [
+      "mp4",
+      { shell: noShell, encoder: encoder(() => new Error("quebrou")) },
+      { reason: "quebrou" },
+    ],
+    [
+      "webm-alpha",
+      { shell: noShell, encoder: refuseAlpha },
+      { reason: "Codec não suportado nesta resolução" },
+    ],
+    ["webm-alpha", inApp({ vp9_available: true }, refuseAlpha), { supported: true }],
+    ["webm-alpha", inApp({ vp9_available: true }, null), { supported: true }],
+    ["webm-alpha", { shell: noShell, encoder: encoder(() => true) }, { supported: true }],
+    ["gif", { shell: noShell, encoder: null }, { reason: "Formato desconhecido: gif" }],
+  ] as const)("%s %#", async (format, env, expected) => {
+    const result = await checkFormatSupport(format as never, 1920, 1080, env as SupportEnv);
+    expect(result).toMatchObject(expected);
+    if ("reason" in expected) expect(result.supported).toBe(false);
+  });
+
+  it("asks the webview with the fixed codec strings and the size", async () => {
+    const seen: VideoEncoderConfig[] = [];
+    const spy = encoder((c) => (seen.push(c), false));
+    await checkFormatSupport("mp4", 608, 1080, { shell: noShell, encoder: spy });
+    await checkFormatSupport("webm-alpha", 608, 1080, { shell: noShell, encoder: spy });
+    expect(seen).toEqual([
+      { codec: "avc1.640028", width: 608, height: 1080 },
+      { codec: "vp09.00.10.08", width: 608, height: 1080, alpha: "keep" },
+    ]);
+  });
+});
+
+describe("export store", () => {
+  beforeEach(() => {
+    useEditorStore.getState().loadProject(createDefaultProject());
+    useExportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
+    setFrameRendererFactory(() => {
+      throw new Error("Viewport não está pronto para exportar");
+    });
+  });
+
+  it("falls back to the first supported format in list order", async () => {
+    setExportShell(fakeShell({ prores_available: false, vp9_available: false }));
+    vi.stubGlobal(
+      "VideoEncoder",
+      encoder((c) => c.height <= 2160 && c.alpha !== "keep"),
+    );
+    try {
+      useExportStore.getState().setFormat("webm-alpha");
+      await useExportStore.getState().refreshSupport();
+      expect(useExportStore.getState().format).toBe("mp4");
+      useExportStore.getState().setResolution(4320);
+      await vi.waitFor(() => expect(useExportStore.getState().support.mp4?.supported).toBe(false));
+      expect(useExportStore.getState().format).toBe("png-sequence");
+    } finally {
+      vi.unstubAllGlobals();
+      setExportShell(noShell);
+    }
+  });
+
+  it("refuses an unsupported format before anything starts", async () => {
+    await useExportStore.getState().runVideo();
+    expect(useExportStore.getState()).toMatchObject({
+      error: "só no aplicativo, não no navegador",
+      running: false,
+      done: null,
+    });
+  });
+
+  it("reports a missing viewport, and warns when mp4 loses the transparent background", async () => {
+    vi.stubGlobal(
+      "VideoEncoder",
+      encoder(() => true),
+    );
+    try {
+      useExportStore.getState().setFormat("mp4");
+      await useExportStore.getState().runVideo({ path: "/tmp/x.mp4" });
+      expect(useExportStore.getState()).toMatchObject({
+        error: "Viewport não está pronto para exportar",
+        warning: ALPHA_LOST_WARNING,
+        running: false,
+        progress: null,
+      });
+      useExportStore.getState().setFormat("png-sequence");
+      await useExportStore.getState().runVideo({ path: "/tmp/x.zip" });
+      expect(useExportStore.getState().warning).toBeNull();
+      await useExportStore.getState().runImage();
+      expect(useExportStore.getState().error).toBe("Viewport não está pronto para exportar");
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
+describe("headless readiness", () => {
+  const scene = (over: Partial<SceneProbe> = {}): SceneProbe => ({
+    viewportMounted: () => true,
+    deviceGroups: () => ({ visible: 3, missing: 0 }),
+    screensMissing: () => 0,
+    loading: () => null,
+    ...over,
+  });
+
+  it("names the first reason that applies", () => {
+    useDocumentStore.setState({ home: true, error: null });
+    expect(notReadyReason(null, scene())).toBe("o projeto ainda não abriu (tela inicial)");
+    useDocumentStore.setState({ error: "Arquivo inválido: não é um projeto do Pravelin" });
+    expect(notReadyReason(null, scene())).toBe(
+      "o projeto não abriu: Arquivo inválido: não é um projeto do Pravelin",
+    );
+    useDocumentStore.setState({ home: false, error: null });
+    expect(notReadyReason("boom", scene())).toBe("erro na cena: boom");
+    expect(notReadyReason(null, scene({ viewportMounted: () => false }))).toBe(
+      "o viewport ainda não montou",
+    );
+    expect(notReadyReason(null, scene({ deviceGroups: () => ({ visible: 3, missing: 2 }) }))).toBe(
+      "2 de 3 aparelho(s) sem grupo na cena",
+    );
+    expect(notReadyReason(null, scene({ screensMissing: () => 1 }))).toBe(
+      "1 tela(s) sem textura carregada",
+    );
+    const loading = () => ({ loaded: 1, total: 4, item: null });
+    expect(notReadyReason(null, scene({ loading }))).toBe("carregando 1/4: ?");
+    expect(notReadyReason(null, scene())).toBeNull();
+    useDocumentStore.setState({ home: true });
+  });
+
+  it("needs 600 ms of unbroken readiness and gives up with the current reason", async () => {
+    vi.useFakeTimers();
+    try {
+      const answers = [null, null, null, "x", ...Array(20).fill(null)];
+      let calls = 0;
+      const done = waitUntilReady(() => answers[calls++] ?? null, 90_000);
+      await vi.advanceTimersByTimeAsync(1000);
+      await done;
+      expect(calls).toBe(11);
+
+      const failing = waitUntilReady(() => "o projeto ainda não abriu (tela inicial)", 90_000);
+      const check = expect(failing).rejects.toThrow(
+        "a cena não ficou pronta a tempo — o projeto ainda não abriu (tela inicial)",
+      );
+      await vi.advanceTimersByTimeAsync(90_100);
+      await check;
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});

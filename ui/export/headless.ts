@@ -1,0 +1,134 @@
+/**
+ * The web side of a headless export: take the job from the shell, wait until the opened
+ * project's scene is fully ready, export it to the job's destination and report back.
+ */
+import { useDocumentStore } from "../model/files/document";
+import { exportShell, type ExportShell } from "./bridge";
+import { messageOf } from "./errors";
+import { useExportStore } from "./exportStore";
+import type { ExportFormat } from "./formats";
+
+export interface ExportJob {
+  out: string;
+  format: string;
+  height: number;
+  fps: number;
+  /** Test runs may shorten the readiness wait; real jobs never send it. */
+  readyTimeoutMs?: number;
+}
+
+/** The live scene, as far as readiness goes (filled in by the renderer). */
+export interface SceneProbe {
+  viewportMounted(): boolean;
+  /** Visible devices, and how many of them have no scene object yet. */
+  deviceGroups(): { visible: number; missing: number };
+  /** Visible devices that should show a screen picture but have no texture yet. */
+  screensMissing(): number;
+  /** The 3D loader's progress while it is loading, else null. */
+  loading(): { loaded: number; total: number; item: string | null } | null;
+}
+
+let probe: SceneProbe = {
+  viewportMounted: () => false,
+  deviceGroups: () => ({ visible: 0, missing: 0 }),
+  screensMissing: () => 0,
+  loading: () => null,
+};
+
+export function setSceneProbe(next: SceneProbe) {
+  probe = next;
+}
+
+export const READY_TIMEOUT_MS = 90_000;
+const READY_POLL_MS = 100;
+const READY_HOLD_MS = 600;
+export const NOT_READY = "a cena não ficou pronta a tempo — ";
+
+/** The first reason the scene is not ready to export, or null when it is. */
+export function notReadyReason(
+  sceneError: string | null,
+  scene: SceneProbe = probe,
+): string | null {
+  const doc = useDocumentStore.getState();
+  if (doc.error) return `o projeto não abriu: ${doc.error}`;
+  if (doc.home) return "o projeto ainda não abriu (tela inicial)";
+  if (sceneError) return `erro na cena: ${sceneError}`;
+  if (!scene.viewportMounted()) return "o viewport ainda não montou";
+  const groups = scene.deviceGroups();
+  if (groups.missing > 0) {
+    return `${groups.missing} de ${groups.visible} aparelho(s) sem grupo na cena`;
+  }
+  const screens = scene.screensMissing();
+  if (screens > 0) return `${screens} tela(s) sem textura carregada`;
+  const loading = scene.loading();
+  if (loading) return `carregando ${loading.loaded}/${loading.total}: ${loading.item || "?"}`;
+  return null;
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Resolves once the scene has been ready for `READY_HOLD_MS` without a break; fails with
+ * the current reason when that has not happened within the time limit.
+ */
+export async function waitUntilReady(
+  reason: () => string | null,
+  timeoutMs = READY_TIMEOUT_MS,
+): Promise<void> {
+  const start = Date.now();
+  let readySince: number | null = null;
+  for (;;) {
+    const why = reason();
+    const now = Date.now();
+    if (why === null) {
+      readySince ??= now;
+      if (now - readySince >= READY_HOLD_MS) return;
+    } else {
+      readySince = null;
+      if (now - start >= timeoutMs) throw new Error(NOT_READY + why);
+    }
+    await sleep(READY_POLL_MS);
+  }
+}
+
+/** Runs the shell's headless job, if there is one. Started once at start-up. */
+export async function runHeadlessJob(shell: ExportShell = exportShell()): Promise<void> {
+  let job: ExportJob | null;
+  try {
+    job = await shell.invoke<ExportJob | null>("export_job");
+  } catch (error) {
+    console.error("[exportação] não foi possível ler o trabalho:", error);
+    return;
+  }
+  if (!job) return;
+
+  let sceneError: string | null = null;
+  const onError = (event: ErrorEvent) => {
+    sceneError ??= messageOf(event.error ?? event.message);
+  };
+  const onRejection = (event: PromiseRejectionEvent) => {
+    sceneError ??= messageOf(event.reason);
+  };
+  window.addEventListener("error", onError);
+  window.addEventListener("unhandledrejection", onRejection);
+
+  let ok = false;
+  let message: string;
+  try {
+    await waitUntilReady(() => notReadyReason(sceneError), job.readyTimeoutMs ?? READY_TIMEOUT_MS);
+    const store = useExportStore.getState();
+    store.setFormat(job.format as ExportFormat);
+    store.setResolution(job.height);
+    store.setFps(job.fps);
+    await useExportStore.getState().runVideo({ path: job.out });
+    const { error, donePath } = useExportStore.getState();
+    ok = !error;
+    message = error ?? donePath ?? job.out;
+  } catch (error) {
+    message = messageOf(error);
+  } finally {
+    window.removeEventListener("error", onError);
+    window.removeEventListener("unhandledrejection", onRejection);
+  }
+  await shell.invoke("export_done", { ok, message });
+}
