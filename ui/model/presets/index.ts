@@ -1,0 +1,4 @@
+export * from "./animations";
+export * from "./apply";
+export * from "./build";
+export * from "./scenes";
