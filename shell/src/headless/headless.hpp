@@ -1,0 +1,64 @@
+// Headless export jobs: "--export <path>" on the command line makes the run
+// headless. The shell keeps the job until the page asks for it ("export_job",
+// once), and ends the application when the page reports the outcome
+// ("export_done": a result line on standard output, exit status 0 or 1).
+//
+// How the shell wires it up:
+//
+//   // at start-up, before any window exists:
+//   static pravelin::Job job = pravelin::novo(argc, argv);
+//   ...
+//   pravelin::register_headless_commands(table, ctx, job);  // uses ctx.exit_app
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command.hpp"
+
+namespace pravelin {
+
+struct ExportJob {
+  std::string out;                // destination, unchanged
+  std::string format = "prores";  // not validated here: the page reports what it cannot do
+  std::uint32_t height = 1080;
+  std::uint32_t fps = 60;
+
+  Json to_json() const;
+  bool operator==(const ExportJob&) const = default;
+};
+
+// Reads the job from the whole command line (program path first). Each flag
+// takes the next argument as its value; only the first occurrence of a flag
+// counts; a missing or malformed number keeps its default.
+std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args);
+
+// The job waiting for the page: full from start-up until the first take().
+class Job {
+ public:
+  explicit Job(std::optional<ExportJob> job = std::nullopt) : job_(std::move(job)) {}
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+
+  std::optional<ExportJob> take();
+
+ private:
+  std::mutex mutex_;
+  std::optional<ExportJob> job_;
+};
+
+Job novo(const std::vector<std::string>& args);
+Job novo(int argc, char** argv);
+
+// Prints "ok <message>" or "erro <message>" and a newline to `out`, flushes,
+// and returns the exit status that goes with it.
+int print_export_result(bool ok, std::string_view message, std::FILE* out);
+
+void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job);
+
+}  // namespace pravelin

@@ -1,0 +1,64 @@
+// File opening: a project file named on the command line, or handed over by
+// the desktop while the application runs, waits in `Pending` until the page
+// collects it with "pending_open". Each hand-over emits "file-opened" (null
+// payload) so a page that is already listening collects it at once; a file
+// that arrives before the page listens is not lost.
+//
+// How the shell wires it up:
+//
+//   static pravelin::Pending pending;
+//   pravelin::register_opened_commands(table, ctx, pending);
+//   // in the set-up hook, once the windows exist:
+//   pravelin::from_args(std::vector<std::string>(argv, argv + argc), pending, ctx);
+//   // for the desktop's request to open documents (GApplication "open"):
+//   pravelin::from_urls({<each file's URI>}, pending, ctx);
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/command.hpp"
+
+namespace pravelin {
+
+// The path of a file waiting to be opened by the page.
+class Pending {
+ public:
+  Pending() = default;
+  Pending(const Pending&) = delete;
+  Pending& operator=(const Pending&) = delete;
+
+  void put(std::string path);  // replaces a path that was never collected
+  std::optional<std::string> take();
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> path_;
+};
+
+// The first argument after the program path whose extension is exactly
+// "pravelin" or "vesk3d" and that names an existing regular file (symbolic
+// links followed). Relative paths are returned as written.
+std::optional<std::string> project_in_args(const std::vector<std::string>& args);
+
+// The local path of a URL with a hierarchical path and no host or the host
+// "localhost", its segments percent-decoded (invalid UTF-8 replaced). The
+// scheme is not examined. Nothing when the URL cannot be converted.
+std::optional<std::string> url_to_path(std::string_view url);
+
+// Stores `path` and emits "file-opened" after the lock is released.
+void remember(std::string path, Pending& pending, const ShellContext& ctx);
+
+// Remembers the command line's project file, if there is one.
+void from_args(const std::vector<std::string>& args, Pending& pending, const ShellContext& ctx);
+
+// Remembers each convertible URL in order (so the last one stays pending),
+// one "file-opened" per URL.
+void from_urls(const std::vector<std::string>& urls, Pending& pending, const ShellContext& ctx);
+
+void register_opened_commands(CommandTable& table, ShellContext& ctx, Pending& pending);
+
+}  // namespace pravelin

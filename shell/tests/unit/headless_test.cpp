@@ -1,0 +1,109 @@
+#include "headless/headless.hpp"
+
+#include <gtest/gtest.h>
+
+using pravelin::ExportJob;
+using pravelin::Json;
+
+namespace {
+
+std::vector<std::string> argv_of(std::initializer_list<const char*> rest) {
+  std::vector<std::string> args = {"/usr/bin/pravelin"};
+  args.insert(args.end(), rest.begin(), rest.end());
+  return args;
+}
+
+pravelin::Invocation call(const char* name, Json args = Json::object()) {
+  pravelin::Invocation inv;
+  inv.command = name;
+  inv.args = std::move(args);
+  return inv;
+}
+
+}  // namespace
+
+TEST(ParseExportJob, Table) {
+  const struct {
+    std::vector<std::string> args;
+    std::optional<ExportJob> expected;
+  } cases[] = {
+      {argv_of({"--export", "/tmp/D.mov"}), ExportJob{"/tmp/D.mov", "prores", 1080, 60}},
+      {argv_of({"p.pravelin", "--export", "out.mp4", "--format", "h264", "--height", "720", "--fps",
+                "24"}),
+       ExportJob{"out.mp4", "h264", 720, 24}},
+      {argv_of({"--height", "720p", "--fps", "24", "--export", "x"}),
+       ExportJob{"x", "prores", 1080, 24}},
+      {argv_of({"--export", "x", "--fps", "-5", "--height", "4294967296"}),
+       ExportJob{"x", "prores", 1080, 60}},
+      {argv_of({"--export", "x", "--fps", "+30", "--height", ""}),
+       ExportJob{"x", "prores", 1080, 30}},
+      {argv_of({"--export", "x", "--format"}), ExportJob{"x", "prores", 1080, 60}},  // flag is last
+      {argv_of({"--export", "first", "--export", "second", "--fps", "1", "--fps", "2"}),
+       ExportJob{"first", "prores", 1080, 1}},
+      // A value may itself look like a flag; each flag is searched on its own.
+      {argv_of({"--format", "--export", "y"}), ExportJob{"y", "--export", 1080, 60}},
+      {argv_of({"--export"}), std::nullopt},
+      {argv_of({"p.pravelin", "--format", "webm"}), std::nullopt},
+      {argv_of({"--EXPORT", "x"}), std::nullopt},  // flags are case-sensitive
+      {{}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += a + " ";
+    EXPECT_EQ(pravelin::parse_export_job(c.args), c.expected) << joined;
+  }
+}
+
+TEST(ExportJob, JsonCarriesTheFourFields) {
+  const Json j = ExportJob{"/tmp/a b.mov", "prores", 720, 30}.to_json();
+  EXPECT_EQ(j, (Json{{"out", "/tmp/a b.mov"}, {"format", "prores"}, {"height", 720}, {"fps", 30}}));
+  // A path that is not UTF-8 still makes valid JSON text.
+  EXPECT_NO_THROW((void)ExportJob{"/tmp/\xff.mov"}.to_json().dump());
+}
+
+TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {
+  char a0[] = "pravelin", a1[] = "--export", a2[] = "/tmp/out.mov";
+  char* argv[] = {a0, a1, a2};
+  pravelin::Job job = pravelin::novo(3, argv);
+  pravelin::CommandTable table;
+  pravelin::ShellContext ctx;
+  std::vector<int> exits;
+  ctx.exit_app = [&](int status) { exits.push_back(status); };
+  pravelin::register_headless_commands(table, ctx, job);
+
+  const auto* export_job = table.find("export_job");
+  ASSERT_NE(export_job, nullptr);
+  EXPECT_EQ(export_job->runs, pravelin::Runs::OnMain);
+  const auto job_call = call("export_job");
+  EXPECT_EQ(export_job->handler(job_call).json["out"], "/tmp/out.mov");
+  EXPECT_TRUE(export_job->handler(job_call).json.is_null());
+
+  const auto* done = table.find("export_done");
+  ASSERT_NE(done, nullptr);
+  const struct {
+    Json args;
+    std::string line;
+    int status;
+  } cases[] = {
+      {{{"ok", true}, {"message", "/tmp/out.mov"}}, "ok /tmp/out.mov\n", 0},
+      {{{"ok", false}, {"message", "a cena não ficou pronta a tempo — x"}},
+       "erro a cena não ficou pronta a tempo — x\n",
+       1},
+  };
+  for (const auto& c : cases) {
+    exits.clear();
+    testing::internal::CaptureStdout();
+    const auto reply = done->handler(call("export_done", c.args));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+    EXPECT_FALSE(reply.is_error());
+    EXPECT_EQ(exits, std::vector<int>{c.status});
+  }
+
+  // Bad arguments print nothing and do not end the application.
+  exits.clear();
+  testing::internal::CaptureStdout();
+  const auto bad = done->handler(call("export_done", {{"ok", "yes"}}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(bad.is_error());
+  EXPECT_TRUE(exits.empty());
+}
