@@ -55,6 +55,8 @@ export function decimalSeparator(): string {
  */
 export function formatNumber(n: number, decimals = 1): string {
   let text = n.toFixed(decimals);
+  // A small negative number that rounds to zero would otherwise read "-0".
+  if (/^-0(\.0*)?$/.test(text)) text = text.slice(1);
   if (text.endsWith(".0")) text = text.slice(0, -2);
   return text.replace(".", decimalSeparator());
 }
