@@ -8,6 +8,7 @@ import {
   factoryWallpaper,
   getDeviceModel,
   isArticulated,
+  modelColors,
   pickerModels,
   releaseYear,
   screenAspect,
@@ -15,7 +16,9 @@ import {
   setWallpaperFolder,
   slug,
   wallpaperFileNames,
+  wallpaperModels,
 } from "./index";
+import { brands, releaseYears } from "./brands";
 
 afterEach(() => setWallpaperFolder(null));
 
@@ -43,6 +46,12 @@ describe("catalog contents", () => {
     ["frametv", { hidden: true, pixelRatio: 1 }],
   ])("%s has the special fields of its row", (id, fields) => {
     expect(getDeviceModel(id)).toMatchObject(fields);
+  });
+
+  it("keys every side table by a real model id", () => {
+    const ids = new Set(deviceModels.map((m) => m.id));
+    const tables = [modelColors, brands, releaseYears].flatMap((t) => Object.keys(t));
+    expect([...tables, ...wallpaperModels].filter((id) => !ids.has(id))).toEqual([]);
   });
 
   it("uses the kind's palette unless the model has its own colours", () => {
