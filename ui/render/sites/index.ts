@@ -1,0 +1,44 @@
+/**
+ * Recorded web sites on device screens: the frame cache, the screen texture, the recording
+ * command and the frame renderer's hooks. `installSiteMedia` wires them into the scene once,
+ * at start-up, before any device view mounts.
+ */
+import { addFrameHooks } from "../frameRenderer";
+import { RenderRegistry } from "../registry";
+import { setSiteTextureHook } from "../scene/screenTextures";
+import { prepareSiteFrames, SiteFrameSwapper } from "./exportFrames";
+import { useSiteTexture } from "./useSiteTexture";
+
+export { SiteFrameCache, siteFrameCacheFor, siteInstant, frameKey } from "./siteFrameCache";
+export { SiteScreenTexture } from "./siteTexture";
+export { prepareSiteFrames, SiteFrameSwapper } from "./exportFrames";
+export { rememberRecordingBytes } from "./recordingSource";
+export {
+  normaliseSiteAddress,
+  recordAvailable,
+  setSiteShell,
+  siteRecordingStatus,
+  startSiteRecording,
+  type SiteRecordingState,
+  type SiteShell,
+} from "./recording";
+
+let installed = false;
+
+export function installSiteMedia(): void {
+  if (installed) return;
+  installed = true;
+  setSiteTextureHook(useSiteTexture);
+  let swapper: SiteFrameSwapper | null = null;
+  addFrameHooks({
+    prepare: (_project, scene) => prepareSiteFrames(scene),
+    pose: (_project, scene) => {
+      swapper ??= new SiteFrameSwapper(RenderRegistry.screens);
+      swapper.pose(scene);
+    },
+    restore: () => {
+      swapper?.restore();
+      swapper = null;
+    },
+  });
+}
