@@ -24,8 +24,10 @@ using Bytes = std::vector<std::uint8_t>;
 // One call from the page: a JSON object of named arguments, or a raw binary body.
 struct Invocation {
   std::string command;
-  Json args = Json::object();  // empty object when the body was binary
-  Bytes body;                  // the raw body when `binary` is true
+  // Named arguments. A binary call has none unless the page sent them along
+  // in the request's "Pravelin-Args" header (used by file writes).
+  Json args = Json::object();
+  Bytes body;  // the raw body when `binary` is true
   bool binary = false;
 };
 

@@ -1,0 +1,216 @@
+#include "lib/fs_commands.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace pravelin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string describe(const std::error_code& ec) { return ec.message(); }
+
+// Reads a whole file; on failure returns the error text instead.
+bool read_all(const fs::path& path, Bytes& out, std::string& error) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) {
+    error = "é uma pasta";
+    return false;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = std::strerror(errno);
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const auto size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) out.resize(static_cast<std::size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
+    error = "leitura incompleta";
+    return false;
+  }
+  return true;
+}
+
+// Writes through a temporary file beside the target and renames it over the
+// target, so a failed write never leaves a half-written document behind.
+bool write_all(const fs::path& path, const std::uint8_t* data, std::size_t size,
+               std::string& error) {
+  fs::path tmp = path;
+  tmp += ".gravando";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      error = std::strerror(errno);
+      return false;
+    }
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.flush();
+    if (!out) {
+      error = std::strerror(errno);
+      out.close();
+      std::error_code ignored;
+      fs::remove(tmp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) {
+    error = describe(ec);
+    fs::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// Every file operation needs an absolute path; a relative one would depend
+// on whatever folder the program happened to start in.
+bool absolute_path(ArgReader& args, const Invocation& inv, fs::path& out, Reply& error) {
+  std::string text = args.text("path");
+  if (!args.ok()) {
+    error = args.error();
+    return false;
+  }
+  out = fs::path(text);
+  if (text.empty() || !out.is_absolute()) {
+    error = Reply::fail(inv.command + ": o caminho precisa ser absoluto: " + text);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void register_fs_commands(CommandTable& table, ShellContext& ctx) {
+  table.add("plugin:fs|read_text_file", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    Bytes data;
+    std::string why;
+    if (!read_all(path, data, why)) {
+      return Reply::fail("não foi possível ler " + path.string() + ": " + why);
+    }
+    return Reply::ok(std::string(data.begin(), data.end()));
+  });
+
+  table.add("plugin:fs|read_file", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    Bytes data;
+    std::string why;
+    if (!read_all(path, data, why)) {
+      return Reply::fail("não foi possível ler " + path.string() + ": " + why);
+    }
+    return Reply::binary_data(std::move(data));
+  });
+
+  table.add("plugin:fs|write_text_file", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    std::string contents = args.text("contents");
+    if (!absolute_path(args, inv, path, error)) return error;
+    std::string why;
+    if (!write_all(path, reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size(),
+                   why)) {
+      return Reply::fail("não foi possível gravar " + path.string() + ": " + why);
+    }
+    return Reply::ok();
+  });
+
+  table.add("plugin:fs|write_file", Runs::OnWorker, [](const Invocation& inv) {
+    if (!inv.binary) {
+      return Reply::fail("plugin:fs|write_file: o conteúdo precisa vir como dado binário");
+    }
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    std::string why;
+    if (!write_all(path, inv.body.data(), inv.body.size(), why)) {
+      return Reply::fail("não foi possível gravar " + path.string() + ": " + why);
+    }
+    return Reply::ok();
+  });
+
+  table.add("plugin:fs|exists", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    std::error_code ec;
+    return Reply::ok(fs::exists(path, ec));
+  });
+
+  table.add("plugin:fs|remove", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) {
+      return Reply::fail("não foi possível remover " + path.string() + ": não existe");
+    }
+    if (recursive) {
+      fs::remove_all(path, ec);
+    } else {
+      fs::remove(path, ec);
+    }
+    if (ec) return Reply::fail("não foi possível remover " + path.string() + ": " + describe(ec));
+    return Reply::ok();
+  });
+
+  table.add("plugin:fs|mkdir", Runs::OnWorker, [](const Invocation& inv) {
+    ArgReader args(inv);
+    fs::path path;
+    Reply error;
+    if (!absolute_path(args, inv, path, error)) return error;
+    bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
+    std::error_code ec;
+    if (recursive) {
+      fs::create_directories(path, ec);
+    } else if (!fs::create_directory(path, ec) && !ec) {
+      return Reply::fail("não foi possível criar " + path.string() + ": já existe");
+    }
+    if (ec) return Reply::fail("não foi possível criar " + path.string() + ": " + describe(ec));
+    return Reply::ok();
+  });
+
+  table.add("plugin:path|join", Runs::OnMain, [](const Invocation& inv) {
+    ArgReader args(inv);
+    auto parts = args.text_list("paths");
+    if (!args.ok()) return args.error();
+    fs::path joined;
+    for (const auto& part : parts) joined /= part;
+    return Reply::ok(joined.lexically_normal().string());
+  });
+
+  table.add("plugin:path|app_data_dir", Runs::OnMain, [&ctx](const Invocation&) {
+    std::error_code ec;
+    fs::create_directories(ctx.data_dir, ec);
+    if (ec) {
+      return Reply::fail("não criei " + ctx.data_dir.string() + ": " + describe(ec));
+    }
+    return Reply::ok(ctx.data_dir.string());
+  });
+
+  table.add("plugin:path|home_dir", Runs::OnMain, [](const Invocation&) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return Reply::fail("HOME não está definido");
+    return Reply::ok(std::string(home));
+  });
+}
+
+}  // namespace pravelin

@@ -1,0 +1,80 @@
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "lib/app_config.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/run.hpp"
+#include "lib/shell_commands.hpp"
+#include "platform/shell.hpp"
+
+namespace pravelin {
+
+namespace {
+
+std::filesystem::path executable_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::current_path(ec) : exe.parent_path();
+}
+
+// Installed: <prefix>/bin/pravelin with <prefix>/share/pravelin beside it.
+// In a build tree: the folder of the program itself.
+std::filesystem::path resource_dir() {
+  const auto dir = executable_dir();
+  std::error_code ec;
+  const auto installed = dir.parent_path() / "share" / "pravelin";
+  if (std::filesystem::is_directory(installed, ec)) return installed;
+  return dir;
+}
+
+// Project files named on the command line, handed to an already running instance.
+std::vector<std::string> document_args(int argc, char** argv) {
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.ends_with(".pravelin") || arg.ends_with(".vesk3d")) out.push_back(arg);
+  }
+  return out;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  platform::RunResult result;
+  {
+    AppConfig config =
+        build_app_config([](const char* name) -> const char* { return g_getenv(name); });
+    ShellContext ctx;
+    ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
+    ctx.resource_dir = resource_dir();
+    ctx.binaries_dir = PRAVELIN_SOURCE_BINARIES_DIR;
+    ctx.api_base = config.api_base;
+
+    platform::Shell shell(config, ctx);
+    ShellCommands commands(ctx, shell.window_ops(), argc, argv);
+    // A headless run must never hand its job to an interactive instance.
+    const bool unique = !commands.headless() && g_getenv("PRAVELIN_NON_UNIQUE") == nullptr;
+    Dispatcher dispatcher(commands.table());
+    shell.set_dispatcher(&dispatcher);
+    const auto delay = config.fallback_delay;
+    result = shell.run([&commands, delay] { commands.setup(delay); },
+                       [&commands](const std::vector<std::string>& uris) { commands.opened(uris); },
+                       document_args(argc, argv), unique);
+    shell.set_dispatcher(nullptr);
+    dispatcher.drain();
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (result.restart) {
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "pravelin: não foi possível reiniciar: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return result.status;
+}
+
+}  // namespace pravelin

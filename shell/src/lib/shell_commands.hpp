@@ -1,0 +1,44 @@
+// Builds the command table: the shell's own commands, the file-system plug-in
+// operations and every feature's commands, over the process's managed states.
+#pragma once
+
+#include <memory>
+
+#include "lib/command.hpp"
+#include "lib/windows.hpp"
+
+namespace pravelin {
+
+// One instance of each feature's state for the whole process; defined in
+// shell_commands.cpp so that features join the shell in one place.
+struct ManagedStates;
+
+class ShellCommands {
+ public:
+  // Reads the command line (a headless job is taken from it here, before any window exists).
+  ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windows, int argc, char** argv);
+  ~ShellCommands();
+  ShellCommands(const ShellCommands&) = delete;
+  ShellCommands& operator=(const ShellCommands&) = delete;
+
+  const CommandTable& table() const { return table_; }
+
+  // Runs once when the windows exist: arms the splash fallback and remembers
+  // a project file named on the command line.
+  void setup(std::chrono::milliseconds fallback_delay);
+
+  // The desktop asked to open documents (URIs) while the application runs.
+  void opened(const std::vector<std::string>& uris);
+
+  // True when the command line asked for a headless export.
+  bool headless() const;
+
+ private:
+  ShellContext& ctx_;
+  std::shared_ptr<WindowOps> windows_;
+  std::vector<std::string> args_;
+  std::unique_ptr<ManagedStates> states_;
+  CommandTable table_;
+};
+
+}  // namespace pravelin

@@ -1,0 +1,229 @@
+// The four URL schemes of our web context: the command bridge (ipc), the
+// embedded interface (app), home-folder files (asset) and export previews.
+#include <libsoup/soup.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "lib/paths.hpp"
+#include "platform/glib_util.hpp"
+#include "platform/shell.hpp"
+
+#if __has_include("preview/preview.hpp")
+#include "preview/preview.hpp"
+#define PRAVELIN_HAS_PREVIEW 1
+#endif
+
+namespace pravelin::platform {
+
+namespace {
+
+// A request body larger than this is refused rather than read into memory.
+constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
+
+// Reads the whole request body. False with `error` set when it cannot.
+bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) {
+  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+  if (stream == nullptr) return true;
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers != nullptr) {
+    const goffset length = soup_message_headers_get_content_length(headers);
+    if (length > 0 && static_cast<std::size_t>(length) <= kMaxBody) {
+      out.reserve(static_cast<std::size_t>(length));
+    }
+  }
+  bool ok = true;
+  std::size_t used = 0;
+  for (;;) {
+    if (out.size() - used < 65536)
+      out.resize(std::max<std::size_t>(out.size() * 2, used + 1048576));
+    GError* err = nullptr;
+    const gssize n =
+        g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, &err);
+    if (n < 0) {
+      error = err != nullptr ? err->message : "erro de leitura";
+      g_clear_error(&err);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+    if (used > kMaxBody) {
+      error = "corpo maior que 512 MiB";
+      ok = false;
+      break;
+    }
+  }
+  out.resize(used);
+  g_object_unref(stream);
+  return ok;
+}
+
+std::string header(WebKitURISchemeRequest* request, const char* name) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return {};
+  const char* value = soup_message_headers_get_one(headers, name);
+  return value != nullptr ? value : "";
+}
+
+void finish_empty(WebKitURISchemeRequest* request, int status) {
+  finish_request(request, status, "text/plain", std::string(), {});
+}
+
+}  // namespace
+
+void Shell::handle_ipc(WebKitURISchemeRequest* request) {
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  if (method != nullptr && std::strcmp(method, "OPTIONS") == 0) {
+    // CORS preflight from a development origin.
+    finish_request(request, 204, "text/plain", std::string(),
+                   {{"Access-Control-Allow-Methods", "POST"},
+                    {"Access-Control-Allow-Headers", "Content-Type, Pravelin-Args"},
+                    {"Access-Control-Max-Age", "600"}});
+    return;
+  }
+  auto responder = std::make_shared<Responder>(request);
+  auto answer = [responder](Reply reply) { responder->reply(std::move(reply)); };
+
+  Invocation inv;
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  inv.command = paths::command_from_ipc_path(path != nullptr ? path : "");
+
+  Bytes body;
+  std::string error;
+  if (!read_body(request, body, error)) {
+    answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + error));
+    return;
+  }
+  const std::string content_type = paths::ascii_lower(header(request, "Content-Type"));
+  if (content_type.rfind("application/octet-stream", 0) == 0) {
+    inv.binary = true;
+    inv.body = std::move(body);
+    // Binary calls may carry named arguments in a header (file writes).
+    const std::string extra = header(request, "Pravelin-Args");
+    if (!extra.empty()) {
+      Json args = Json::parse(paths::percent_decode(extra), nullptr, false);
+      if (!args.is_object()) {
+        answer(Reply::fail("argumentos inválidos na chamada " + inv.command));
+        return;
+      }
+      inv.args = std::move(args);
+    }
+  } else if (!body.empty()) {
+    Json args = Json::parse(body.begin(), body.end(), nullptr, false);
+    if (args.is_discarded()) {
+      answer(Reply::fail("corpo JSON inválido na chamada " + inv.command));
+      return;
+    }
+    inv.args = std::move(args);
+  }
+
+  if (dispatcher_ != nullptr && dispatcher_->dispatch(std::move(inv), answer)) return;
+
+  auto plugin = plugins_.find(inv.command);
+  if (plugin == plugins_.end()) {
+    answer(Reply::fail(unknown_command_error(inv.command)));
+    return;
+  }
+  Window* caller = window_of(responder->web_view());
+  PluginCall call{inv, caller != nullptr ? caller->label : std::string(), answer};
+  try {
+    plugin->second(call);
+  } catch (const std::exception& e) {
+    answer(Reply::fail("erro interno em " + inv.command + ": " + e.what()));
+  }
+}
+
+void Shell::handle_app(WebKitURISchemeRequest* request) {
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  std::string path = paths::percent_decode(raw != nullptr ? raw : "/");
+  if (path.empty() || path == "/") path = "/index.html";
+  if (path.find("/../") != std::string::npos || path.find('\0') != std::string::npos) {
+    finish_empty(request, 404);
+    return;
+  }
+  const std::string resource = "/app" + path;
+  GBytes* bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (bytes == nullptr) {
+    if (path == "/index.html") {
+      finish_request(request, 200, "text/html; charset=utf-8",
+                     std::string("<!doctype html><meta charset=utf-8><title>Pravelin</title>"
+                                 "<p>A interface não foi embutida neste programa: rode "
+                                 "<code>make run</code>.</p>"),
+                     {});
+    } else {
+      finish_empty(request, 404);
+    }
+    return;
+  }
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  finish_request_stream(request, 200, paths::content_type_for(path), stream,
+                        static_cast<gint64>(g_bytes_get_size(bytes)), {});
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void Shell::handle_asset(WebKitURISchemeRequest* request) {
+  const char* raw = webkit_uri_scheme_request_get_path(request);
+  const std::string decoded = paths::percent_decode(raw != nullptr ? raw : "/");
+  const char* home = std::getenv("HOME");
+  const auto resolved = paths::resolve_inside(decoded, home != nullptr ? home : "");
+  if (!resolved) {
+    finish_empty(request, 403);
+    return;
+  }
+  GFile* file = g_file_new_for_path(resolved->c_str());
+  GFileInfo* info =
+      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  GFileInputStream* stream = nullptr;
+  if (info != nullptr && g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR) {
+    stream = g_file_read(file, nullptr, nullptr);
+  }
+  if (stream == nullptr) {
+    finish_empty(request, 404);
+  } else {
+    finish_request_stream(request, 200, paths::content_type_for(resolved->string()),
+                          G_INPUT_STREAM(stream), g_file_info_get_size(info), {});
+    g_object_unref(stream);
+  }
+  if (info != nullptr) g_object_unref(info);
+  g_object_unref(file);
+}
+
+void Shell::handle_preview(WebKitURISchemeRequest* request) {
+#ifdef PRAVELIN_HAS_PREVIEW
+  const char* uri_c = webkit_uri_scheme_request_get_uri(request);
+  std::string uri = uri_c != nullptr ? uri_c : "";
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  std::optional<std::string> range;
+  if (headers != nullptr) {
+    if (const char* value = soup_message_headers_get_one(headers, "Range")) range = value;
+  }
+  auto* request_ref = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
+  // Each request reads its file on a thread of its own; the answer goes back
+  // to the main thread, where WebKit wants it.
+  std::thread([request_ref, uri = std::move(uri), range = std::move(range)]() {
+    auto response = std::make_shared<preview::Response>(preview::respond_to_uri(
+        uri, range ? std::optional<std::string_view>(*range) : std::nullopt));
+    post_to_main([request_ref, response] {
+      std::string content_type;
+      Headers rest;
+      for (auto& [key, value] : response->headers) {
+        if (g_ascii_strcasecmp(key.c_str(), "Content-Type") == 0) {
+          content_type = value;
+        } else {
+          rest.emplace_back(key, value);
+        }
+      }
+      finish_request(request_ref, response->status, content_type, std::move(response->body), rest);
+      g_object_unref(request_ref);
+    });
+  }).detach();
+#else
+  finish_empty(request, 404);
+#endif
+}
+
+}  // namespace pravelin::platform

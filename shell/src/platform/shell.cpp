@@ -1,0 +1,436 @@
+#include "platform/shell.hpp"
+
+#include <libsoup/soup.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "lib/paths.hpp"
+#include "platform/glib_util.hpp"
+
+namespace pravelin::platform {
+
+// ---------------------------------------------------------------------------
+// Windows and the operations commands use on them
+
+namespace {
+
+class PostedWindowOps final : public WindowOps {
+ public:
+  explicit PostedWindowOps(std::weak_ptr<Shell::Windows> windows) : windows_(std::move(windows)) {}
+
+  void close(const std::string& label) override {
+    with_window(label, [](Shell::Window& w) { gtk_widget_destroy(w.window); });
+  }
+  void show(const std::string& label) override {
+    with_window(label, [](Shell::Window& w) { gtk_widget_show(w.window); });
+  }
+  void focus(const std::string& label) override {
+    with_window(label, [](Shell::Window& w) { gtk_window_present(GTK_WINDOW(w.window)); });
+  }
+
+ private:
+  template <typename Fn>
+  void with_window(const std::string& label, Fn fn) {
+    post_to_main([windows = windows_, label, fn] {
+      auto alive = windows.lock();
+      if (!alive) return;
+      if (Shell::Window* w = alive->find(label)) fn(*w);
+    });
+  }
+  std::weak_ptr<Shell::Windows> windows_;
+};
+
+// The page-side half of the bridge, present before any page script runs.
+// Its presence is what the interface tests to know it runs inside the shell.
+std::string bridge_script(const std::string& label) {
+  return R"JS((() => {
+  if (window.__PRAVELIN__) return;
+  const listeners = new Map();
+  let next = 1;
+  Object.defineProperty(window, "__PRAVELIN__", {
+    value: Object.freeze({
+      label: )JS" +
+         Json(label).dump() + R"JS(,
+      emit(name, payload) {
+        for (const entry of Array.from(listeners.values())) {
+          if (entry.name !== name) continue;
+          try { entry.handler(payload); } catch (e) { console.error(e); }
+        }
+      },
+      listen(name, handler) {
+        const id = next++;
+        listeners.set(id, { name, handler });
+        return id;
+      },
+      unlisten(id) { listeners.delete(id); },
+    }),
+    configurable: false,
+    enumerable: false,
+    writable: false,
+  });
+})();)JS";
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string origin_of(const std::string& url) {
+  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (uri == nullptr) return {};
+  std::string out = g_uri_get_scheme(uri);
+  out += "://";
+  if (const char* host = g_uri_get_host(uri)) out += host;
+  if (g_uri_get_port(uri) > 0) {
+    out += ':';
+    out += std::to_string(g_uri_get_port(uri));
+  }
+  out += '/';
+  g_uri_unref(uri);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Responder
+
+Responder::Responder(WebKitURISchemeRequest* request)
+    : request_(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request))) {}
+
+Responder::~Responder() {
+  if (!answered_) {
+    // Nothing answered (a handler dropped its answer): answer anyway, on the
+    // main thread, so the page's promise settles.
+    WebKitURISchemeRequest* request = request_;
+    post_to_main([request] {
+      finish_request(request, 500, "application/json",
+                     Json("o comando terminou sem resposta").dump(), {});
+      g_object_unref(request);
+    });
+    return;
+  }
+  unref_on_main(request_);
+}
+
+WebKitWebView* Responder::web_view() const {
+  return webkit_uri_scheme_request_get_web_view(request_);
+}
+
+void Responder::reply(Reply reply) {
+  if (answered_) return;
+  answered_ = true;
+  switch (reply.kind) {
+    case Reply::Kind::Json:
+      finish_request(request_, 200, "application/json", dump_json(reply.json), {});
+      break;
+    case Reply::Kind::Binary:
+      finish_request(request_, 200, "application/octet-stream", std::move(reply.bytes), {});
+      break;
+    case Reply::Kind::Error:
+      finish_request(request_, 400, "application/json", dump_json(Json(reply.error)), {});
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Shell
+
+Shell::Shell(AppConfig config, ShellContext& ctx)
+    : config_(std::move(config)), ctx_(ctx), windows_(std::make_shared<Windows>()) {
+  window_ops_ = std::make_shared<PostedWindowOps>(windows_);
+  if (!config_.dev_url.empty()) dev_origin_ = origin_of(config_.dev_url);
+
+  ctx_.emit = [this](const std::string& event, const Json& payload) { emit(event, payload); };
+  ctx_.post_to_main = [](std::function<void()> fn) { post_to_main(std::move(fn)); };
+  ctx_.exit_app = [this](int status) { request_exit(status); };
+
+  register_plugins();
+}
+
+Shell::~Shell() {
+  std::vector<GtkWidget*> remaining;
+  for (auto& w : windows_->list) remaining.push_back(w->window);
+  for (GtkWidget* w : remaining) gtk_widget_destroy(w);
+  // Stale posted closures find no windows once this is gone.
+  windows_.reset();
+  if (web_context_ != nullptr) g_object_unref(web_context_);
+  if (app_ != nullptr) g_object_unref(app_);
+}
+
+void Shell::post(std::function<void()> fn) { post_to_main(std::move(fn)); }
+
+void Shell::emit(const std::string& event, const Json& payload) {
+  post_to_main([this, alive = std::weak_ptr<Windows>(windows_), event, payload] {
+    if (alive.lock()) emit_on_main(event, payload, nullptr);
+  });
+}
+
+void Shell::emit_on_main(const std::string& event, const Json& payload, WebKitWebView* only) {
+  const std::string js = "window.__PRAVELIN__&&window.__PRAVELIN__.emit(" + dump_json(Json(event)) +
+                         "," + dump_json(payload) + ");";
+  for (auto& w : windows_->list) {
+    if (only != nullptr && w->view != only) continue;
+    webkit_web_view_evaluate_javascript(w->view, js.c_str(), static_cast<gssize>(js.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+void Shell::request_exit(int status, bool restart) {
+  post_to_main([this, alive = std::weak_ptr<Windows>(windows_), status, restart] {
+    if (!alive.lock()) return;
+    result_ = {status, restart};
+    // Destroying every window ends the application; quit covers the case of none.
+    std::vector<GtkWidget*> all;
+    for (auto& w : windows_->list) all.push_back(w->window);
+    for (GtkWidget* w : all) gtk_widget_destroy(w);
+    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+  });
+}
+
+Shell::Window* Shell::window_of(WebKitWebView* view) const {
+  return view != nullptr ? windows_->find(view) : nullptr;
+}
+
+bool Shell::allowed_in_webview(const std::string& uri) const {
+  if (starts_with(uri, kEmbeddedOrigin)) return true;
+  if (starts_with(uri, "about:") || starts_with(uri, "data:") || starts_with(uri, "blob:")) {
+    return true;
+  }
+  return !dev_origin_.empty() && starts_with(uri, dev_origin_);
+}
+
+RunResult Shell::run(std::function<void()> setup,
+                     std::function<void(const std::vector<std::string>&)> opened,
+                     const std::vector<std::string>& remote_files, bool unique) {
+  setup_ = std::move(setup);
+  opened_ = std::move(opened);
+  auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
+                                              (unique ? 0 : G_APPLICATION_NON_UNIQUE));
+  app_ = gtk_application_new(config_.app_id.c_str(), flags);
+  g_signal_connect(app_, "activate", G_CALLBACK(&Shell::on_activate), this);
+  g_signal_connect(app_, "open", G_CALLBACK(&Shell::on_open), this);
+
+  GError* error = nullptr;
+  if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+    std::fprintf(stderr, "pravelin: não foi possível iniciar o aplicativo: %s\n",
+                 error != nullptr ? error->message : "?");
+    g_clear_error(&error);
+    return {1, false};
+  }
+  if (g_application_get_is_remote(G_APPLICATION(app_))) {
+    // Another Pravelin is running: hand it the documents (or just raise it).
+    std::vector<GFile*> files;
+    for (const auto& f : remote_files) files.push_back(g_file_new_for_commandline_arg(f.c_str()));
+    if (files.empty()) {
+      g_application_activate(G_APPLICATION(app_));
+    } else {
+      g_application_open(G_APPLICATION(app_), files.data(), static_cast<gint>(files.size()), "");
+    }
+    for (GFile* f : files) g_object_unref(f);
+    g_application_quit(G_APPLICATION(app_));
+    return {0, false};
+  }
+
+  char program[] = "pravelin";
+  char* argv[] = {program, nullptr};
+  const int status = g_application_run(G_APPLICATION(app_), 1, argv);
+  if (status != 0 && result_.status == 0) result_.status = status;
+  return result_;
+}
+
+void Shell::on_activate(GApplication*, gpointer self_ptr) {
+  auto* self = static_cast<Shell*>(self_ptr);
+  if (!self->started_) {
+    self->started_ = true;
+    self->create_windows();
+    if (self->setup_) self->setup_();
+    return;
+  }
+  // A second launch without documents raises the running application.
+  if (Window* main = self->windows_->find("main")) {
+    gtk_widget_show(main->window);
+    gtk_window_present(GTK_WINDOW(main->window));
+  }
+}
+
+void Shell::on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer self_ptr) {
+  auto* self = static_cast<Shell*>(self_ptr);
+  if (!self->started_) on_activate(app, self_ptr);
+  std::vector<std::string> uris;
+  for (gint i = 0; i < n; ++i) {
+    gchar* uri = g_file_get_uri(files[i]);
+    if (uri != nullptr) uris.emplace_back(uri);
+    g_free(uri);
+  }
+  if (self->opened_) self->opened_(uris);
+}
+
+void Shell::create_windows() {
+  // Our own context, never WebKit's default one, with its data under ours so
+  // the page's local storage survives restarts.
+  const auto webkit_data = (ctx_.data_dir / "webkit").string();
+  const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.app_id;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", webkit_data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  for (const char* scheme : {"app", "ipc", "asset", "preview"}) {
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+  }
+  auto scheme = [this](const char* name, void (Shell::*handler)(WebKitURISchemeRequest*)) {
+    struct Binding {
+      Shell* self;
+      void (Shell::*handler)(WebKitURISchemeRequest*);
+    };
+    webkit_web_context_register_uri_scheme(
+        web_context_, name,
+        [](WebKitURISchemeRequest* request, gpointer data) {
+          auto* b = static_cast<Binding*>(data);
+          (b->self->*(b->handler))(request);
+        },
+        new Binding{this, handler}, [](gpointer data) { delete static_cast<Binding*>(data); });
+  };
+  scheme("ipc", &Shell::handle_ipc);
+  scheme("app", &Shell::handle_app);
+  scheme("asset", &Shell::handle_asset);
+  scheme("preview", &Shell::handle_preview);
+
+  const bool dev = !config_.dev_url.empty();
+  const bool console = dev || g_getenv("PRAVELIN_CONSOLE") != nullptr;
+
+  for (const WindowConfig& wc : config_.windows) {
+    auto w = std::make_unique<Window>();
+    w->label = wc.label;
+    w->window = gtk_application_window_new(app_);
+    GtkWindow* window = GTK_WINDOW(w->window);
+    gtk_window_set_title(window, wc.title.c_str());
+    gtk_window_set_default_size(window, wc.width, wc.height);
+    if (wc.min_size) {
+      GdkGeometry hints{};
+      hints.min_width = wc.min_size->first;
+      hints.min_height = wc.min_size->second;
+      gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (!wc.resizable) {
+      // A fixed window keeps exactly its configured size.
+      gtk_widget_set_size_request(w->window, wc.width, wc.height);
+      gtk_window_set_resizable(window, FALSE);
+    }
+    gtk_window_set_decorated(window, wc.decorations ? TRUE : FALSE);
+    if (wc.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(window, wc.always_on_top ? TRUE : FALSE);
+    gtk_window_set_skip_taskbar_hint(window, wc.skip_taskbar ? TRUE : FALSE);
+    gtk_window_set_skip_pager_hint(window, wc.skip_taskbar ? TRUE : FALSE);
+    if (wc.transparent) {
+      GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w->window));
+      if (visual != nullptr) gtk_widget_set_visual(w->window, visual);
+      gtk_widget_set_app_paintable(w->window, TRUE);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const std::string script_text = bridge_script(wc.label);
+    WebKitUserScript* script =
+        webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-webgl", TRUE, "hardware-acceleration-policy",
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, "enable-developer-extras", dev ? TRUE : FALSE,
+        "enable-write-console-messages-to-stdout", console ? TRUE : FALSE,
+        "javascript-can-access-clipboard", TRUE, "allow-file-access-from-file-urls", FALSE,
+        "allow-universal-access-from-file-urls", FALSE, nullptr);
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                           "user-content-manager", content, "settings", settings,
+                                           nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+    if (wc.transparent) {
+      GdkRGBA clear{0, 0, 0, 0};
+      webkit_web_view_set_background_color(w->view, &clear);
+    }
+    g_signal_connect(w->view, "decide-policy", G_CALLBACK(&Shell::on_decide_policy), this);
+    g_signal_connect(w->view, "web-process-terminated",
+                     G_CALLBACK(&Shell::on_web_process_terminated), this);
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(&Shell::on_delete_event), this);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                       auto* windows = static_cast<Windows*>(data);
+                       windows->forget(widget);
+                     }),
+                     windows_.get());
+
+    gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+    gtk_widget_show(GTK_WIDGET(w->view));
+    const std::string url = page_url(config_, wc);
+    webkit_web_view_load_uri(w->view, url.c_str());
+    if (wc.visible) gtk_widget_show(w->window);
+    windows_->list.push_back(std::move(w));
+  }
+}
+
+gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self_ptr) {
+  auto* self = static_cast<Shell*>(self_ptr);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri_c = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = uri_c != nullptr ? uri_c : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && self->allowed_in_webview(uri)) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // Everything else stays out of our webviews; links the user follows to the
+  // web open in the system browser instead.
+  const std::string lower = paths::ascii_lower(uri);
+  const bool web = starts_with(lower, "http://") || starts_with(lower, "https://") ||
+                   starts_with(lower, "mailto:");
+  if (web && webkit_navigation_action_is_user_gesture(action)) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+      std::fprintf(stderr, "[navegação] não foi possível abrir %s: %s\n", uri.c_str(),
+                   error != nullptr ? error->message : "?");
+      g_clear_error(&error);
+    }
+  } else {
+    std::fprintf(stderr, "[navegação] recusada: %s\n", uri.c_str());
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean Shell::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer self_ptr) {
+  auto* self = static_cast<Shell*>(self_ptr);
+  for (auto& w : self->windows_->list) {
+    if (w->window != widget) continue;
+    if (!w->intercept_close || w->crashed) return FALSE;
+    // The page decides: it either cancels or closes the window itself.
+    self->emit_on_main("close-requested", nullptr, w->view);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                      gpointer self_ptr) {
+  auto* self = static_cast<Shell*>(self_ptr);
+  if (Window* w = self->window_of(view)) {
+    w->crashed = true;
+    std::fprintf(stderr, "[janela %s] o processo da página terminou (%d)\n", w->label.c_str(),
+                 static_cast<int>(reason));
+  }
+}
+
+}  // namespace pravelin::platform

@@ -1,0 +1,139 @@
+// The window shell on GTK 3 + WebKitGTK: one GtkApplication, our own
+// WebKitWebContext with the app, ipc, asset and preview schemes, the windows
+// of the configuration, events to every webview and the plug-in operations
+// that need the desktop (dialogs, opener, window, process).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/app_config.hpp"
+#include "lib/command.hpp"
+#include "lib/dispatcher.hpp"
+#include "lib/windows.hpp"
+
+namespace pravelin::platform {
+
+// Answers one scheme request exactly once, on the main thread. Dropping it
+// unanswered answers with an error, so no request is ever left hanging.
+class Responder {
+ public:
+  explicit Responder(WebKitURISchemeRequest* request);
+  ~Responder();
+  Responder(const Responder&) = delete;
+  Responder& operator=(const Responder&) = delete;
+  void reply(Reply reply);
+  WebKitWebView* web_view() const;
+
+ private:
+  WebKitURISchemeRequest* request_;
+  bool answered_ = false;
+};
+using ResponderPtr = std::shared_ptr<Responder>;
+
+// A plug-in operation that needs the desktop; it runs on the main thread and
+// answers through `respond`, possibly later (dialogs).
+struct PluginCall {
+  const Invocation& inv;
+  std::string window;  // label of the calling window ("" if unknown)
+  std::function<void(Reply)> respond;
+};
+using PluginHandler = std::function<void(PluginCall&)>;
+
+struct RunResult {
+  int status = 0;
+  bool restart = false;
+};
+
+class Shell {
+ public:
+  Shell(AppConfig config, ShellContext& ctx);
+  ~Shell();
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  // Window operations for commands; safe from any thread and after the shell is gone.
+  std::shared_ptr<WindowOps> window_ops() const { return window_ops_; }
+
+  void set_dispatcher(Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+
+  // Runs the event loop. `setup` runs once when the windows exist; `opened`
+  // gets the URIs the desktop asks the application to open. When another
+  // instance already runs (and `unique`), `remote_files` are handed to it instead.
+  RunResult run(std::function<void()> setup,
+                std::function<void(const std::vector<std::string>&)> opened,
+                const std::vector<std::string>& remote_files, bool unique);
+
+  // Safe from any thread.
+  void emit(const std::string& event, const Json& payload);
+  void post(std::function<void()> fn);
+  void request_exit(int status, bool restart = false);
+
+  struct Window {
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool intercept_close = false;
+    bool crashed = false;
+  };
+  // Every window that exists, on the main thread only.
+  struct Windows {
+    std::vector<std::unique_ptr<Window>> list;
+    Window* find(std::string_view label) {
+      for (auto& w : list) {
+        if (w->label == label) return w.get();
+      }
+      return nullptr;
+    }
+    Window* find(WebKitWebView* view) {
+      for (auto& w : list) {
+        if (w->view == view) return w.get();
+      }
+      return nullptr;
+    }
+    void forget(GtkWidget* window) {
+      std::erase_if(list, [window](const auto& w) { return w->window == window; });
+    }
+  };
+
+ private:
+  void create_windows();
+  void register_plugins();
+  void handle_ipc(WebKitURISchemeRequest* request);
+  void handle_app(WebKitURISchemeRequest* request);
+  void handle_asset(WebKitURISchemeRequest* request);
+  void handle_preview(WebKitURISchemeRequest* request);
+  bool allowed_in_webview(const std::string& uri) const;
+  Window* window_of(WebKitWebView* view) const;
+  void emit_on_main(const std::string& event, const Json& payload, WebKitWebView* only);
+
+  static void on_activate(GApplication* app, gpointer self);
+  static void on_open(GApplication* app, GFile** files, gint n, const gchar* hint, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static gboolean on_delete_event(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer self);
+
+  AppConfig config_;
+  ShellContext& ctx_;
+  Dispatcher* dispatcher_ = nullptr;
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  std::shared_ptr<Windows> windows_;
+  std::shared_ptr<WindowOps> window_ops_;
+  std::map<std::string, PluginHandler, std::less<>> plugins_;
+  std::function<void()> setup_;
+  std::function<void(const std::vector<std::string>&)> opened_;
+  bool started_ = false;
+  RunResult result_;
+  std::string dev_origin_;
+};
+
+}  // namespace pravelin::platform
