@@ -1,9 +1,11 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
+import { App } from "./editor/App";
+import { installTestHook } from "./editor/testHook";
+import { installSiteMedia } from "./render/sites";
 
-function App() {
-  return <div style={{ font: "14px sans-serif", padding: 24 }}>Pravelin</div>;
-}
+installTestHook();
+installSiteMedia();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>

@@ -8,6 +8,8 @@ import { RenderRegistry } from "../registry";
 import { setSiteTextureHook } from "../scene/screenTextures";
 import { prepareSiteFrames, SiteFrameSwapper } from "./exportFrames";
 import { useSiteTexture } from "./useSiteTexture";
+import * as recording from "./recording";
+import { siteFrameCacheFor } from "./siteFrameCache";
 
 export { SiteFrameCache, siteFrameCacheFor, siteInstant, frameKey } from "./siteFrameCache";
 export { SiteScreenTexture } from "./siteTexture";
@@ -28,6 +30,7 @@ let installed = false;
 export function installSiteMedia(): void {
   if (installed) return;
   installed = true;
+  installSiteTestHook();
   setSiteTextureHook(useSiteTexture);
   let swapper: SiteFrameSwapper | null = null;
   addFrameHooks({
@@ -41,4 +44,14 @@ export function installSiteMedia(): void {
       swapper = null;
     },
   });
+}
+
+/** Browser tests reach recording and the frame caches through `window.__pravelinSites` (?test only). */
+function installSiteTestHook(): void {
+  if (typeof window === "undefined" || !new URLSearchParams(window.location.search).has("test"))
+    return;
+  (window as unknown as Record<string, unknown>).__pravelinSites = {
+    ...recording,
+    siteFrameCacheFor,
+  };
 }
