@@ -1,0 +1,76 @@
+#include "modelos/http.hpp"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <vector>
+
+namespace pravelin::modelos {
+namespace {
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <class T>
+using Owned = std::unique_ptr<T, GObjectUnref>;
+
+// Takes a GError's text and frees it.
+std::string take_message(GError* error, const char* fallback) {
+  if (!error) return fallback;
+  std::string text = error->message;
+  g_error_free(error);
+  return text;
+}
+
+constexpr std::size_t kChunk = 256 * 1024;
+
+}  // namespace
+
+// No overall deadline: a model may be large and the link slow. The I/O
+// time-out only ends transfers where nothing at all arrives for a minute, so a
+// stalled server cannot hold a worker thread for ever.
+Client::Client()
+    : session_(soup_session_new_with_options("timeout", 60u, "user-agent",
+                                             "Pravelin/" PRAVELIN_VERSION, nullptr)) {}
+
+Client::~Client() { g_object_unref(session_); }
+
+std::optional<Client::StreamFailure> Client::stream(const std::string& url,
+                                                    const std::function<void(unsigned)>& on_status,
+                                                    const ChunkFn& on_chunk) {
+  using Stage = StreamFailure::Stage;
+  GError* error = nullptr;
+  GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
+  if (!uri) return StreamFailure{Stage::Send, take_message(error, "endereço inválido")};
+  const char* scheme = g_uri_get_scheme(uri);
+  if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {
+    g_uri_unref(uri);
+    return StreamFailure{Stage::Send, std::string("esquema não suportado: ") + scheme};
+  }
+  Owned<SoupMessage> message(soup_message_new_from_uri("GET", uri));
+  g_uri_unref(uri);
+  Owned<GInputStream> body(soup_session_send(session_, message.get(), nullptr, &error));
+  if (!body) return StreamFailure{Stage::Send, take_message(error, "sem resposta")};
+  if (on_status) on_status(soup_message_get_status(message.get()));
+
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    gssize n = g_input_stream_read(body.get(), chunk.data(), chunk.size(), nullptr, &error);
+    if (n < 0) return StreamFailure{Stage::Body, take_message(error, "erro de leitura")};
+    if (n == 0) break;
+    on_chunk(chunk.data(), static_cast<std::size_t>(n));
+  }
+  g_input_stream_close(body.get(), nullptr, nullptr);
+  return std::nullopt;
+}
+
+Result<Response> Client::get(const std::string& url) {
+  Response response;
+  auto failure = stream(
+      url, [&](unsigned status) { response.status = status; },
+      [&](const char* data, std::size_t size) { response.body.append(data, size); });
+  if (failure) return fail(failure->text);
+  return response;
+}
+
+}  // namespace pravelin::modelos

@@ -1,0 +1,49 @@
+// Plain blocking HTTP GETs over libsoup 3, for the worker pool. Each Client
+// owns its own session; no main loop is involved.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "modelos/result.hpp"
+
+typedef struct _SoupSession SoupSession;
+
+namespace pravelin::modelos {
+
+struct Response {
+  unsigned status = 0;
+  std::string body;
+};
+
+class Client {
+ public:
+  Client();
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Where a streamed GET went wrong: the request could not be sent (or no
+  // response came), or the body broke off.
+  struct StreamFailure {
+    enum class Stage { Send, Body } stage;
+    std::string text;  // the library's own error text
+  };
+  using ChunkFn = std::function<void(const char* data, std::size_t size)>;
+
+  // Sends a GET; `on_status` gets the status once headers arrived, then
+  // `on_chunk` receives the body piece by piece. Returns nothing on success.
+  std::optional<StreamFailure> stream(const std::string& url,
+                                      const std::function<void(unsigned)>& on_status,
+                                      const ChunkFn& on_chunk);
+
+  // A GET with the whole body in memory.
+  Result<Response> get(const std::string& url);
+
+ private:
+  SoupSession* session_;
+};
+
+}  // namespace pravelin::modelos

@@ -1,0 +1,307 @@
+#include "modelos/store.hpp"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <new>
+
+#include "modelos/digest.hpp"
+#include "modelos/http.hpp"
+
+namespace pravelin::modelos {
+namespace {
+
+constexpr const char* kManifestFile = "manifesto.pvn";
+constexpr const char* kModelSuffix = ".pvn";
+// Never reserve more than this before the bytes actually arrive: the size in
+// the manifest comes from outside.
+constexpr std::int64_t kMaxReserve = std::int64_t{512} * 1024 * 1024;
+
+std::string valid_utf8(const std::string& text) {
+  gchar* fixed = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+  std::string out = fixed;
+  g_free(fixed);
+  return out;
+}
+
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes;
+  std::error_code ec;
+  auto size = std::filesystem::file_size(path, ec);
+  if (!ec) bytes.reserve(size);
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+// Digest of a file read in pieces, so a stale multi-megabyte cache file is not
+// held in memory next to its replacement.
+std::optional<std::string> file_digest(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  Sha256 sha;
+  std::vector<char> chunk(1 << 20);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    if (in.gcount() > 0) sha.update(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) return std::nullopt;
+  return sha.hex();
+}
+
+bool exists_entry(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// A path segment is written into the URL percent-encoded, so a name can never
+// add a query, a fragment or another path segment to the request.
+std::string escape_segment(const std::string& name) {
+  gchar* escaped = g_uri_escape_string(name.c_str(), nullptr, FALSE);
+  std::string out = escaped;
+  g_free(escaped);
+  return out;
+}
+
+}  // namespace
+
+bool valid_model_id(const std::string& id) {
+  return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '_';
+  });
+}
+
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
+                                                 const void* data, std::size_t size) {
+  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"))
+                         .string();
+  // Created 0666 before the umask, as a plain write would be.
+  int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) return std::string(std::strerror(errno));
+  const auto* p = static_cast<const char*>(data);
+  std::size_t left = size;
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      std::string error = n < 0 ? std::strerror(errno) : "escrita incompleta";
+      ::close(fd);
+      ::unlink(temp.c_str());
+      return error;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) {
+    std::string error = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return error;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    std::string error = std::strerror(errno);
+    ::unlink(temp.c_str());
+    return error;
+  }
+  return std::nullopt;
+}
+
+Store::Store(std::filesystem::path data_dir, std::string api_base, EmitFn emit)
+    : data_dir_(std::move(data_dir)), api_base_(std::move(api_base)), emit_(std::move(emit)) {
+  while (!api_base_.empty() && api_base_.back() == '/') api_base_.pop_back();
+}
+
+Result<std::filesystem::path> Store::folder(const char* name) const {
+  if (data_dir_.empty()) return fail("sem diretório de dados: pasta de dados desconhecida");
+  auto path = data_dir_ / name;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec || !std::filesystem::is_directory(path)) {
+    std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
+    return fail("não criei \"" + valid_utf8(path.string()) + "\": " + why);
+  }
+  return path;
+}
+
+Result<std::filesystem::path> Store::dir_cache() const { return folder("modelos"); }
+Result<std::filesystem::path> Store::dir_wallpapers() const { return folder("wallpapers"); }
+
+Result<std::string> Store::wallpapers_dir() const {
+  auto dir = dir_wallpapers();
+  if (!dir) return fail(dir.error());
+  return valid_utf8(dir->string());
+}
+
+std::vector<std::string> Store::cached_models() const {
+  std::vector<std::string> ids;
+  if (auto dir = dir_cache()) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+      auto name = valid_utf8(it->path().filename().string());
+      if (name == kManifestFile || !name.ends_with(kModelSuffix)) continue;
+      ids.push_back(name.substr(0, name.size() - std::strlen(kModelSuffix)));
+    }
+  }
+  ids.push_back(kBuiltinModel);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+bool Store::is_cached(const std::string& id) const {
+  if (id == kBuiltinModel) return true;
+  // Only a plain id names a file inside the folder.
+  if (!valid_model_id(id)) return false;
+  auto dir = dir_cache();
+  return dir && exists_entry(*dir / (id + kModelSuffix));
+}
+
+Result<std::vector<Entrada>> Store::fetch_manifest() const {
+  auto dir = dir_cache();
+  Client client;
+  auto response = client.get(api_base_ + "/modelos/manifesto");
+  if (!response) return fail(response.error());
+  if (response->status < 200 || response->status > 299) {
+    return fail("estado HTTP " + std::to_string(response->status));
+  }
+  auto manifest = parse_manifest(response->body);
+  if (!manifest) return manifest;
+  if (dir) {
+    // The copy is a convenience for offline use: failing to save it is not an error.
+    auto text = serialize_manifest(*manifest);
+    (void)write_file_atomically(*dir / kManifestFile, text.data(), text.size());
+  }
+  return manifest;
+}
+
+Result<std::vector<Entrada>> Store::manifest_from_disk() const {
+  auto dir = dir_cache();
+  if (!dir) return fail(dir.error());
+  auto text = read_whole(*dir / kManifestFile);
+  if (!text) return fail("nenhum manifesto guardado");
+  auto manifest = parse_manifest(*text);
+  if (!manifest) return fail("manifesto guardado ilegível: " + manifest.error());
+  return manifest;
+}
+
+Result<Bytes> Store::model_bytes(const std::string& id) const {
+  if (!valid_model_id(id)) return fail("id de modelo inválido: " + id);
+  if (id == kBuiltinModel) {
+    auto builtin = builtin_model_bytes();
+    return Bytes(builtin.begin(), builtin.end());
+  }
+  auto dir = dir_cache();
+  if (!dir) return fail(dir.error());
+  const auto path = *dir / (id + kModelSuffix);
+
+  auto manifest = fetch_manifest();
+  if (!manifest) {
+    // Why the service failed is not reported: the local copy decides.
+    manifest = manifest_from_disk();
+    if (!manifest) return fail(manifest.error());
+  }
+  auto entry = std::find_if(manifest->begin(), manifest->end(),
+                            [&](const Entrada& e) { return e.modelo == id; });
+  if (entry == manifest->end()) return fail("o acervo não tem " + id);
+
+  if (file_digest(path) == entry->sha256) {
+    if (auto bytes = read_whole(path)) {
+      // Re-check what was read: the file may have changed in between.
+      if (sha256_hex(bytes->data(), bytes->size()) == entry->sha256) {
+        return Bytes(bytes->begin(), bytes->end());
+      }
+    }
+  }
+  return download(*entry, path);
+}
+
+Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path& target) const {
+  const std::string& id = entry.modelo;
+  const std::uint64_t total = entry.tamanho > 0 ? static_cast<std::uint64_t>(entry.tamanho) : 0;
+  auto progress = [&](std::uint64_t received) {
+    if (emit_) emit_(kProgressEvent, {{"modelo", id}, {"recebidos", received}, {"total", total}});
+  };
+
+  Bytes buffer;
+  try {
+    buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(entry.tamanho > 0 ? entry.tamanho : 0, kMaxReserve)));
+  } catch (const std::bad_alloc&) {
+    return fail("download interrompido: memória insuficiente");
+  }
+  Sha256 sha;
+  std::uint64_t received = 0;
+  std::uint64_t last_percent = 0;
+  bool out_of_memory = false;
+
+  Client client;
+  auto failure = client.stream(
+      entry.url,
+      [&](unsigned) {
+        // The status is not examined: an error page fails the digest check.
+        progress(0);
+      },
+      [&](const char* data, std::size_t size) {
+        if (out_of_memory) return;
+        try {
+          buffer.insert(buffer.end(), data, data + size);
+        } catch (const std::bad_alloc&) {
+          out_of_memory = true;
+          return;
+        }
+        sha.update(data, size);
+        received += size;
+        if (total > 0) {
+          std::uint64_t percent = received * 100 / total;
+          if (percent > last_percent) {
+            progress(received);
+            last_percent = percent;
+          }
+        }
+      });
+  if (failure) {
+    if (failure->stage == Client::StreamFailure::Stage::Send) {
+      return fail("não baixei " + id + ": " + failure->text);
+    }
+    return fail("download interrompido: " + failure->text);
+  }
+  if (out_of_memory) return fail("download interrompido: memória insuficiente");
+  progress(received);
+
+  if (sha.hex() != entry.sha256) return fail(id + " chegou corrompido");
+  if (auto error = write_file_atomically(target, buffer.data(), buffer.size())) {
+    return fail("não gravei o cache: " + *error);
+  }
+  return buffer;
+}
+
+Result<std::uint32_t> Store::sync_wallpapers(const std::vector<std::string>& names) const {
+  auto dir = dir_wallpapers();
+  if (!dir) return fail(dir.error());
+  Client client;
+  std::uint32_t count = 0;
+  for (const auto& name : names) {
+    // Only a plain file name inside the folder: no separators, no "..", and no
+    // NUL, which would cut the path short.
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+      continue;
+    }
+    const auto path = *dir / name;
+    if (name.empty() || exists_entry(path)) continue;  // never refreshed
+    auto response = client.get(api_base_ + "/baixar/wallpapers/" + escape_segment(name));
+    if (!response || response->status < 200 || response->status > 299) continue;
+    if (write_file_atomically(path, response->body.data(), response->body.size())) continue;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace pravelin::modelos
