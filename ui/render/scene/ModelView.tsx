@@ -3,15 +3,17 @@ import { useEffect, useLayoutEffect, useMemo, useState } from "react";
 import type { Texture } from "three";
 import type { DeviceModel } from "../../model/catalog";
 import { DeviceInstance } from "../models/instance";
-import { loadModel, readModelNow, type ParsedModel } from "../models/modelFiles";
+import { loadModel, readModelNow, type ParsedModel, type ReadNow } from "../models/modelFiles";
 import { register, RenderRegistry } from "../registry";
 
 /** The parsed model of an entry once loaded; null while loading or after a failure. */
-export function useParsedModel(entry: DeviceModel): ParsedModel | null {
+export function useParsedModel(entry: DeviceModel | null): ParsedModel | null {
   const [, setTick] = useState(0);
-  const now = readModelNow(entry);
+  const now: ReadNow = entry
+    ? readModelNow(entry)
+    : { state: "error", error: new Error("sem modelo") };
   useEffect(() => {
-    if (now.state !== "pending") return;
+    if (!entry || now.state !== "pending") return;
     let live = true;
     // Draw again once the load settles, whichever way it ends.
     loadModel(entry).then(

@@ -1,0 +1,20 @@
+import { editorStore } from "../model/editorStore";
+import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
+import { RenderRegistry } from "../render/registry";
+import { useInteraction } from "../render/viewport/interaction";
+
+/**
+ * Browser tests and benchmarks reach the stores and the compositor through
+ * `window.__pravelinTest`, present only when the page is opened with ?test.
+ */
+export function installTestHook(): void {
+  if (typeof window === "undefined" || !new URLSearchParams(window.location.search).has("test"))
+    return;
+  (window as unknown as Record<string, unknown>).__pravelinTest = {
+    editor: editorStore,
+    interaction: useInteraction,
+    registry: RenderRegistry,
+    createFrameRenderer,
+    renderThumbnail,
+  };
+}

@@ -1,0 +1,250 @@
+import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { Box3, type Group, type Material, type Mesh, type Object3D, Vector3 } from "three";
+import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
+import { useEditorStore } from "../../model/editorStore";
+import type { Device } from "../../model/project";
+import type { DeviceInstance } from "../models/instance";
+import { modelFileId } from "../models/modelFiles";
+import { register, RenderRegistry } from "../registry";
+import { useImageTexture } from "../textures";
+import { hoverOutline } from "../viewport/hoverOutline";
+import { panMode, startPlaneDrag } from "../viewport/interaction";
+import { GenericShape } from "./GenericShape";
+import { ModelView, useParsedModel } from "./ModelView";
+import { useScreenTexture } from "./screenTextures";
+
+const DEG = Math.PI / 180;
+
+function finite3(v: readonly number[] | undefined, fallback = 0): [number, number, number] {
+  const f = (n: number | undefined) => (n !== undefined && Number.isFinite(n) ? n : fallback);
+  return [f(v?.[0]), f(v?.[1]), f(v?.[2])];
+}
+
+export function safeScale(scale: number | undefined): number {
+  return scale !== undefined && Number.isFinite(scale) && scale > 0 ? scale : 1;
+}
+
+/** Places a device group as the device says, ignoring values that cannot be drawn. */
+export function poseDeviceGroup(group: Object3D, d: Device): void {
+  group.position.set(...finite3(d.position));
+  const [rx, ry, rz] = finite3(d.rotation);
+  group.rotation.set(rx * DEG, ry * DEG, rz * DEG, "XYZ");
+  group.scale.setScalar(safeScale(d.scale));
+  group.visible = d.visible !== false;
+}
+
+interface BaseOpacity {
+  opacity: number;
+  transparent: boolean;
+}
+
+/** Multiplies every material under `root` by the device opacity, remembering each one's own. */
+export function applyOpacity(root: Object3D, value: number): void {
+  const o = Number.isFinite(value) ? Math.min(1, Math.max(0, value)) : 1;
+  root.traverse((obj) => {
+    const mesh = obj as Mesh;
+    if (!mesh.isMesh || obj.userData.helper) return;
+    const mats = Array.isArray(mesh.material) ? mesh.material : [mesh.material];
+    for (const m of mats as Material[]) {
+      let base = m.userData.baseOpacity as BaseOpacity | undefined;
+      if (!base) base = m.userData.baseOpacity = { opacity: m.opacity, transparent: m.transparent };
+      const transparent = base.transparent || o < 1;
+      if (m.transparent !== transparent) m.needsUpdate = true;
+      m.transparent = transparent;
+      m.opacity = base.opacity * o;
+    }
+  });
+}
+
+/** Local bounding box of a device's drawn meshes, in its group's frame. */
+export function deviceLocalBox(group: Object3D): Box3 | null {
+  group.updateWorldMatrix(true, true);
+  const inverse = group.matrixWorld.clone().invert();
+  const box = new Box3();
+  const part = new Box3();
+  group.traverse((o) => {
+    const mesh = o as Mesh;
+    if (!mesh.isMesh || o.userData.helper || o.userData.glass) return;
+    if (!mesh.geometry.boundingBox) mesh.geometry.computeBoundingBox();
+    const b = (mesh as { boundingBox?: Box3 | null }).boundingBox ?? mesh.geometry.boundingBox;
+    if (!b || b.isEmpty()) return;
+    part.copy(b).applyMatrix4(mesh.matrixWorld).applyMatrix4(inverse);
+    box.union(part);
+  });
+  return box.isEmpty() ? null : box;
+}
+
+export function DeviceView({ device }: { device: Device }) {
+  const entry = findDeviceModel(device.modelId);
+  const groupRef = useRef<Group>(null);
+  const invalidate = useThree((s) => s.invalidate);
+  const selected = useEditorStore((s) => s.selectedId === device.id);
+  const [box, setBox] = useState<Box3 | null>(null);
+  const [hovered, setHovered] = useState(false);
+  const [instance, setInstance] = useState<DeviceInstance | null>(null);
+  const hasFile = entry ? modelFileId(entry) !== undefined : false;
+  const gltf = useParsedModel(entry && hasFile ? entry : null);
+
+  const wallpaper =
+    entry && device.media.type === "none" ? factoryWallpaper(entry, device.color) : undefined;
+  const imageTexture = useImageTexture(
+    device.media.type === "image" ? device.media.src : wallpaper,
+  );
+  const siteTexture = useScreenTexture(device);
+  const screen = device.media.type === "site" ? siteTexture : imageTexture;
+  const cover = useImageTexture(
+    device.coverMedia?.type === "image" ? device.coverMedia.src : undefined,
+  );
+
+  useLayoutEffect(() => {
+    if (!groupRef.current) return;
+    poseDeviceGroup(groupRef.current, device);
+    applyOpacity(groupRef.current, device.opacity ?? 1);
+    invalidate();
+  });
+
+  useEffect(() => {
+    const group = groupRef.current;
+    if (!group) return;
+    const a = register(RenderRegistry.devices, device.id, group as Object3D);
+    const b = register(RenderRegistry.opacities, device.id, (v: number) => applyOpacity(group, v));
+    return () => {
+      a();
+      b();
+    };
+  }, [device.id]);
+
+  useEffect(() => {
+    if (!screen) return;
+    return register(RenderRegistry.screens, device.id, { texture: screen });
+  }, [device.id, screen]);
+
+  // The pick proxy is measured again whenever the drawn model or orientation changes.
+  const measured = useRef<unknown>(null);
+  const shapeKey = `${device.modelId}|${device.orientation}|${gltf ? "m" : "g"}|${instance ? "i" : ""}`;
+  useFrame(() => {
+    if (measured.current === shapeKey || !groupRef.current) return;
+    const b = deviceLocalBox(groupRef.current);
+    if (!b) {
+      invalidate();
+      return;
+    }
+    measured.current = shapeKey;
+    setBox(b);
+  });
+
+  // Hover outline: the box corners projected, grown by 3 px.
+  useFrame(({ camera, size }) => {
+    const show =
+      hovered && !selected && !useEditorStore.getState().gizmoDragging && !RenderRegistry.exporting;
+    if (!show || !box || !groupRef.current) return hoverOutline.hide(device.id);
+    const corners: Vector3[] = [];
+    for (const x of [box.min.x, box.max.x])
+      for (const y of [box.min.y, box.max.y])
+        for (const z of [box.min.z, box.max.z])
+          corners.push(new Vector3(x, y, z).applyMatrix4(groupRef.current.matrixWorld));
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    for (const c of corners) {
+      if (c.clone().applyMatrix4(camera.matrixWorldInverse).z > -0.0001)
+        return hoverOutline.hide(device.id);
+      c.project(camera);
+      const sx = ((c.x + 1) / 2) * size.width;
+      const sy = ((1 - c.y) / 2) * size.height;
+      x0 = Math.min(x0, sx);
+      y0 = Math.min(y0, sy);
+      x1 = Math.max(x1, sx);
+      y1 = Math.max(y1, sy);
+    }
+    hoverOutline.show(device.id, x0 - 3, y0 - 3, x1 - x0 + 6, y1 - y0 + 6);
+  });
+  useEffect(() => () => hoverOutline.hide(device.id), [device.id]);
+
+  const onPointerDown = (e: ThreeEvent<PointerEvent>) => {
+    if (e.button !== 0 || panMode()) return;
+    if (e.intersections.some((i) => i.object.userData.helper && !i.object.userData.deviceId))
+      return;
+    e.stopPropagation();
+    const store = useEditorStore.getState();
+    store.select(device.id);
+    startPlaneDrag(
+      device.id,
+      finite3(device.position),
+      e.nativeEvent.clientX,
+      e.nativeEvent.clientY,
+    );
+  };
+  const onPointerMove = (e: ThreeEvent<PointerEvent>) => {
+    const first = e.intersections.find((i) => i.object.userData.deviceId);
+    const mine = first?.object.userData.deviceId === device.id;
+    if (mine !== hovered) {
+      setHovered(mine);
+      invalidate();
+    }
+  };
+  const onPointerOut = () => {
+    setHovered(false);
+    invalidate();
+  };
+  const onContextMenu = (e: ThreeEvent<MouseEvent>) => {
+    e.stopPropagation();
+    e.nativeEvent.preventDefault();
+    useEditorStore.getState().select(device.id);
+  };
+
+  if (!entry) return null;
+  const castShadow = device.shadow !== "none";
+  const landscape = device.orientation === "landscape";
+  const size = box ? box.getSize(new Vector3()) : null;
+  const centre = box ? box.getCenter(new Vector3()) : null;
+  return (
+    <group ref={groupRef} userData={{ deviceGroup: device.id }}>
+      <group rotation-z={landscape ? Math.PI / 2 : 0}>
+        {hasFile ? (
+          gltf && (
+            <ModelView
+              entry={entry}
+              gltf={gltf}
+              deviceId={device.id}
+              castShadow={castShadow}
+              screen={screen}
+              cover={cover}
+              color={device.color}
+              clay={device.clay}
+              clayColor={device.clayColor}
+              glass={device.glassReflections}
+              lid={device.lidOpen ?? 1}
+              onInstance={setInstance}
+            />
+          )
+        ) : (
+          <GenericShape
+            entry={entry}
+            color={device.color}
+            clay={device.clay}
+            clayColor={device.clayColor}
+            castShadow={castShadow}
+            glass={device.glassReflections}
+            screen={screen}
+          />
+        )}
+      </group>
+      {size && centre && (
+        <mesh
+          position={centre}
+          visible={false}
+          userData={{ helper: true, deviceId: device.id }}
+          onPointerDown={onPointerDown}
+          onPointerMove={onPointerMove}
+          onPointerOut={onPointerOut}
+          onContextMenu={onContextMenu}
+        >
+          <boxGeometry args={[size.x, size.y, size.z]} />
+        </mesh>
+      )}
+    </group>
+  );
+}

@@ -1,0 +1,256 @@
+import { Canvas } from "@react-three/fiber";
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
+import useMeasure from "react-use-measure";
+import { NeutralToneMapping, SRGBColorSpace } from "three";
+import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
+import { useEditorStore } from "../../model/editorStore";
+import { backgroundIsDrawn } from "../background";
+import { RenderRegistry } from "../registry";
+import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
+import { BackgroundCanvas } from "./BackgroundCanvas";
+import { hoverOutline } from "./hoverOutline";
+import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
+import { fitFrame } from "./layout";
+import { CLICK_TOLERANCE_PX, lockToDominantAxis } from "./snapping";
+import { CentreGuides, RotationReadout } from "./overlays";
+
+const ORBIT_DEG_PER_PX = 0.4;
+const WHEEL_GROUP_MS = 400;
+
+const checkerboard: CSSProperties = {
+  backgroundColor: "#2a2a2e",
+  backgroundImage:
+    "linear-gradient(45deg, #38383d 25%, transparent 25%), linear-gradient(-45deg, #38383d 25%, transparent 25%), linear-gradient(45deg, transparent 75%, #38383d 75%), linear-gradient(-45deg, transparent 75%, #38383d 75%)",
+  backgroundSize: "20px 20px",
+  backgroundPosition: "0 0, 0 10px, 10px -10px, -10px 0",
+};
+
+function isTextTarget(t: EventTarget | null): boolean {
+  const el = t as HTMLElement | null;
+  if (!el || !el.tagName) return false;
+  return el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable;
+}
+
+/** Space held turns presses into camera pans, as long as no text field has the focus. */
+function useSpaceKey() {
+  useEffect(() => {
+    const down = (e: KeyboardEvent) => {
+      if (e.code !== "Space" || isTextTarget(e.target)) return;
+      e.preventDefault();
+      if (!useInteraction.getState().spaceHeld) useInteraction.setState({ spaceHeld: true });
+    };
+    const up = (e: KeyboardEvent) => {
+      if (e.code === "Space") useInteraction.setState({ spaceHeld: false });
+    };
+    const blur = () => useInteraction.setState({ spaceHeld: false });
+    window.addEventListener("keydown", down);
+    window.addEventListener("keyup", up);
+    window.addEventListener("blur", blur);
+    return () => {
+      window.removeEventListener("keydown", down);
+      window.removeEventListener("keyup", up);
+      window.removeEventListener("blur", blur);
+    };
+  }, []);
+}
+
+/** Orbit with the primary button, pan with the middle button or in pan mode; one history step per drag. */
+function startCameraDrag(
+  e: React.PointerEvent,
+  stageHeight: number,
+  setGrabbing: (b: boolean) => void,
+) {
+  const pan = panMode() || e.button === 1;
+  if (!pan && e.button !== 0) return;
+  if (useEditorStore.getState().gizmoDragging) return;
+  const pivot = cameraPivot();
+  const height = Math.max(1, stageHeight);
+  let tx = 0;
+  let ty = 0;
+  let committed = false;
+  let lastX = e.clientX;
+  let lastY = e.clientY;
+  if (pan) setGrabbing(true);
+  const move = (ev: PointerEvent) => {
+    const store = useEditorStore.getState();
+    if (store.gizmoDragging) return end();
+    let dx = ev.clientX - lastX;
+    let dy = ev.clientY - lastY;
+    lastX = ev.clientX;
+    lastY = ev.clientY;
+    tx += dx;
+    ty += dy;
+    if (Math.hypot(tx, ty) <= CLICK_TOLERANCE_PX) return;
+    if (!committed) {
+      committed = true;
+      store.commit(pan ? "mover câmera" : "girar câmera");
+      if (!pan) store.select(null);
+    }
+    if (ev.shiftKey) {
+      if (Math.abs(tx) >= Math.abs(ty)) dy = 0;
+      else dx = 0;
+    }
+    const cam = sceneNow().camera;
+    if (pan)
+      store.updateCamera(panCamera(cam.position, cam.rotation, cam.fov, height, dx, dy, pivot));
+    else
+      store.updateCamera(
+        orbitAround(
+          cam.position,
+          cam.rotation,
+          -dx * ORBIT_DEG_PER_PX,
+          dy * ORBIT_DEG_PER_PX,
+          pivot,
+        ),
+      );
+    RenderRegistry.state?.invalidate();
+  };
+  const end = () => {
+    window.removeEventListener("pointermove", move);
+    window.removeEventListener("pointerup", end);
+    window.removeEventListener("pointercancel", end);
+    setGrabbing(false);
+  };
+  window.addEventListener("pointermove", move);
+  window.addEventListener("pointerup", end);
+  window.addEventListener("pointercancel", end);
+}
+
+/** Wheel input, grouped into one undo step per gesture and applied once per display frame. */
+function useWheel(stage: HTMLElement | null, stageHeight: number) {
+  const heightRef = useRef(stageHeight);
+  useEffect(() => {
+    heightRef.current = stageHeight;
+  });
+  useEffect(() => {
+    if (!stage) return;
+    let last = 0;
+    let acc = { x: 0, y: 0, zoom: false };
+    let frame = 0;
+    let zoomTimer: ReturnType<typeof setTimeout> | undefined;
+    const apply = () => {
+      frame = 0;
+      const store = useEditorStore.getState();
+      const cam = sceneNow().camera;
+      const pivot = cameraPivot();
+      if (acc.zoom) {
+        useInteraction.setState({ zooming: true });
+        clearTimeout(zoomTimer);
+        zoomTimer = setTimeout(() => useInteraction.setState({ zooming: false }), WHEEL_GROUP_MS);
+        const amount = Math.min(0.15, Math.max(-0.15, -acc.y * 0.0022));
+        store.updateCamera(dollyCamera(cam.position, cam.rotation, amount, pivot));
+      } else {
+        store.updateCamera(
+          panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -acc.x, -acc.y, pivot),
+        );
+      }
+      acc = { x: 0, y: 0, zoom: acc.zoom };
+      RenderRegistry.state?.invalidate();
+    };
+    const onWheel = (e: WheelEvent) => {
+      e.preventDefault();
+      const zoom = e.ctrlKey || e.metaKey;
+      const now = performance.now();
+      if (now - last > WHEEL_GROUP_MS)
+        useEditorStore.getState().commit(zoom ? "zoom da câmera" : "mover câmera");
+      last = now;
+      if (zoom !== acc.zoom) acc = { x: 0, y: 0, zoom };
+      acc.x += e.deltaX;
+      acc.y += e.deltaY;
+      if (!frame) frame = requestAnimationFrame(apply);
+    };
+    stage.addEventListener("wheel", onWheel, { passive: false });
+    return () => {
+      stage.removeEventListener("wheel", onWheel);
+      if (frame) cancelAnimationFrame(frame);
+      clearTimeout(zoomTimer);
+    };
+  }, [stage]);
+}
+
+export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
+  const [areaRef, area] = useMeasure();
+  const outputWidth = useEditorStore((s) => s.project.outputWidth);
+  const outputHeight = useEditorStore((s) => s.project.outputHeight);
+  const scene = useSceneAtPlayhead();
+  const frame = fitFrame(area.width, area.height, outputWidth / outputHeight);
+  const [stage, setStage] = useState<HTMLDivElement | null>(null);
+  const [grabbing, setGrabbing] = useState(false);
+  const pan = useInteraction((s) => panMode(s));
+  useSpaceKey();
+  useWheel(stage, frame.height);
+  const drawn = backgroundIsDrawn(scene.background);
+
+  const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
+
+  return (
+    <div ref={areaRef} style={{ position: "absolute", inset: `40px 24px ${bottomInset}px 24px` }}>
+      <div
+        ref={setStage}
+        data-testid="stage"
+        onPointerDown={(e) => startCameraDrag(e, frame.height, setGrabbing)}
+        onContextMenu={(e) => e.preventDefault()}
+        style={{
+          position: "absolute",
+          left: (area.width - frame.width) / 2,
+          top: (area.height - frame.height) / 2,
+          width: frame.width,
+          height: frame.height,
+          borderRadius: 8,
+          overflow: "hidden",
+          cursor: grabbing ? "grabbing" : pan ? "grab" : "default",
+          ...(drawn ? {} : checkerboard),
+        }}
+      >
+        {drawn && frame.width > 0 && (
+          <BackgroundCanvas
+            background={scene.background}
+            width={frame.width}
+            height={frame.height}
+            reference={outputWidth}
+          />
+        )}
+        <CentreGuides width={frame.width} height={frame.height} />
+        <RotationReadout />
+        {frame.width > 0 && (
+          <Canvas
+            data-testid="viewport-canvas"
+            frameloop="demand"
+            dpr={2}
+            shadows="variance"
+            flat={false}
+            gl={{ alpha: true, antialias: true, preserveDrawingBuffer: true }}
+            camera={{ fov: 35, near: 0.1, far: 500, position: [0, 0, 38] }}
+            onCreated={({ gl }) => {
+              gl.setClearColor(0x000000, 0);
+              gl.outputColorSpace = SRGBColorSpace;
+              gl.toneMapping = NeutralToneMapping;
+              gl.toneMappingExposure = 0.6;
+            }}
+            onPointerMissed={(e) => {
+              if (e.button === 0 && !panMode()) useEditorStore.getState().select(null);
+            }}
+            style={{ position: "absolute", inset: 0 }}
+          >
+            <SceneRoot />
+          </Canvas>
+        )}
+        <div
+          ref={outlineRef}
+          style={{
+            position: "absolute",
+            left: 0,
+            top: 0,
+            pointerEvents: "none",
+            border: "1px solid #4C9AFF",
+            borderRadius: 2,
+            opacity: 0,
+            transition: "opacity 100ms",
+          }}
+        />
+      </div>
+    </div>
+  );
+}
+
+export { lockToDominantAxis };

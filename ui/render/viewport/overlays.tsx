@@ -1,0 +1,78 @@
+import { useEditorStore } from "../../model/editorStore";
+import { useInteraction } from "./interaction";
+import { create } from "zustand";
+
+/** The rotation read-out of a gizmo rotation drag: whole degrees, signed, at a screen point. */
+export const useRotationReadout = create<{
+  value: number | null;
+  x: number;
+  y: number;
+  color: string;
+}>(() => ({
+  value: null,
+  x: 0,
+  y: 0,
+  color: "#F4635A",
+}));
+
+export function CentreGuides({ width, height }: { width: number; height: number }) {
+  const dragging = useEditorStore((s) => s.gizmoDragging && s.selectedId !== null);
+  const aligned = useInteraction((s) => s.aligned);
+  if (!dragging) return null;
+  const line = (on: boolean) => (on ? "#4C9AFF" : "rgba(255,255,255,0.14)");
+  return (
+    <>
+      <div
+        style={{
+          position: "absolute",
+          left: width / 2,
+          top: 0,
+          width: 1,
+          height,
+          background: line(aligned.x),
+          pointerEvents: "none",
+        }}
+      />
+      <div
+        style={{
+          position: "absolute",
+          top: height / 2,
+          left: 0,
+          height: 1,
+          width,
+          background: line(aligned.y),
+          pointerEvents: "none",
+        }}
+      />
+    </>
+  );
+}
+
+export function RotationReadout() {
+  const r = useRotationReadout();
+  if (r.value === null) return null;
+  const v = Math.round(r.value);
+  return (
+    <div
+      data-testid="rotation-readout"
+      style={{
+        position: "absolute",
+        left: r.x,
+        top: r.y,
+        transform: "translate(-50%, 0)",
+        pointerEvents: "none",
+        font: "12px system-ui, sans-serif",
+        color: "#fff",
+        background: "rgba(20,20,24,0.8)",
+        borderRadius: 6,
+        padding: "2px 6px",
+        display: "flex",
+        gap: 6,
+        alignItems: "center",
+      }}
+    >
+      <span style={{ width: 6, height: 6, borderRadius: 3, background: r.color }} />
+      {`${v > 0 ? "+" : v < 0 ? "−" : ""}${Math.abs(v)}°`}
+    </div>
+  );
+}
