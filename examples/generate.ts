@@ -1,0 +1,59 @@
+/**
+ * Writes the example projects of this folder. Run from the repository root:
+ *   (cd ui && npx tsx ../examples/generate.ts)
+ * The files are committed; rerun only when the examples should change.
+ */
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { useEditorStore } from "../ui/model/editorStore";
+import { serializeProject } from "../ui/model/files/format";
+import { createDefaultProject, type Project } from "../ui/model/project";
+
+const folder = new URL(".", import.meta.url).pathname;
+const editor = () => useEditorStore.getState();
+
+function write(file: string, project: Project) {
+  writeFileSync(join(folder, file), serializeProject(project) + "\n");
+  console.log(
+    `${file}: ${project.devices.length} device(s), ${project.duration} s`,
+  );
+}
+
+// A phone turning in front of the camera (an animation preset), transparent background.
+editor().loadProject({
+  ...createDefaultProject("iphone-17-pro"),
+  name: "Telefone girando",
+});
+editor().applyAnimPreset("close-girando");
+write("telefone-girando.pravelin", editor().project);
+
+// A laptop opening its lid over two seconds, on a plain dark background.
+editor().loadProject({
+  ...createDefaultProject("macbook-pro-m3-14-inch"),
+  name: "Notebook abrindo",
+});
+{
+  const id = editor().project.devices[0].id;
+  editor().setBackground({ type: "color", color: "#1c1c1e" });
+  editor().updateDevice(id, { rotation: [12, -20, 0] });
+  editor().addKeyframe(id, "lidOpen", 0, 0, { kind: "easeInOut" });
+  editor().addKeyframe(id, "lidOpen", 2, 1, { kind: "easeInOut" });
+  editor().setDuration(2);
+}
+write("notebook-abrindo.pravelin", editor().project);
+
+// A family of three devices on a gradient, with a gentle camera sway.
+editor().loadProject({
+  ...createDefaultProject(),
+  name: "Familia no gradiente",
+});
+editor().applyScenePreset("apple-device-family");
+editor().setBackground({
+  type: "gradient",
+  from: "#4c6ef5",
+  to: "#c084fc",
+  angle: 135,
+});
+editor().applyAnimPreset("balanco");
+editor().setDuration(2);
+write("familia-gradiente.pravelin", editor().project);
