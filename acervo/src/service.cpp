@@ -33,11 +33,11 @@ void error_page(httplib::Response& res) {
 // plain host[:port] falls back to the bound address.
 std::string base_url(const httplib::Request& req, const std::string& fallback) {
   const auto host = req.get_header_value("Host");
-  const bool plain = !host.empty() && host.size() < 256 &&
-                     std::all_of(host.begin(), host.end(), [](char c) {
-                       return std::isalnum(static_cast<unsigned char>(c)) || c == '.' ||
-                              c == '-' || c == ':' || c == '[' || c == ']';
-                     });
+  const bool plain =
+      !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' ||
+               c == '[' || c == ']';
+      });
   return "http://" + (plain ? host : fallback);
 }
 
@@ -47,15 +47,16 @@ void send_bytes(httplib::Response& res, std::shared_ptr<const std::string> bytes
   const std::size_t total = bytes->size();
   const std::size_t stop_at = fault == "truncate" ? total / 2 : total;
   const bool slow = fault == "slow";
-  res.set_content_provider(
-      total, content_type,
-      [bytes, stop_at, slow, slow_ms](std::size_t offset, std::size_t length,
-                                      httplib::DataSink& sink) {
-        if (offset >= stop_at) return false;  // hang up: the client sees a short body
-        std::size_t n = std::min({length, kChunk, stop_at - offset});
-        if (slow && slow_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
-        return sink.write(bytes->data() + offset, n);
-      });
+  res.set_content_provider(total, content_type,
+                           [bytes, stop_at, slow, slow_ms](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                             if (offset >= stop_at)
+                               return false;  // hang up: the client sees a short body
+                             std::size_t n = std::min({length, kChunk, stop_at - offset});
+                             if (slow && slow_ms > 0)
+                               std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
+                             return sink.write(bytes->data() + offset, n);
+                           });
 }
 
 std::shared_ptr<const std::string> apply_corruption(std::string bytes, const std::string& fault) {
@@ -75,27 +76,29 @@ void install_routes(httplib::Server& server, const Options& options) {
       options.faults.empty() ? options.library / "faults.json" : options.faults;
   const std::string bound = options.host + ":" + std::to_string(options.port);
 
-  server.Get("/modelos/manifesto", [library, faults_path, bound](const httplib::Request& req,
-                                                                 httplib::Response& res) {
-    const auto faults = Faults::load(faults_path);
-    if (faults.manifest == "error-page") return error_page(res);
-    if (faults.manifest == "garbage") {
-      return res.set_content("<html>not a manifest</html>", "application/json");
-    }
-    const auto base = base_url(req, bound);
-    auto manifest = nlohmann::ordered_json::array();
-    for (const auto& file : library->models()) {
-      nlohmann::ordered_json entry;
-      entry["modelo"] = file.id;
-      entry["versao"] = file.version;
-      if (faults.manifest != "missing-field") entry["sha256"] = file.sha256;
-      entry["tamanho"] = file.size;
-      entry["url"] = base + "/modelos/arquivo/" + file.id + ".glb";
-      manifest.push_back(std::move(entry));
-    }
-    res.set_header("Cache-Control", "no-cache");
-    res.set_content(manifest.dump(), "application/json");
-  });
+  server.Get("/modelos/manifesto",
+             [library, faults_path, bound](const httplib::Request& req, httplib::Response& res) {
+               const auto faults = Faults::load(faults_path);
+               if (faults.manifest == "error-page") return error_page(res);
+               if (faults.manifest == "garbage") {
+                 return res.set_content("<html>not a manifest</html>", "application/json");
+               }
+               const auto base = base_url(req, bound);
+               auto manifest = nlohmann::ordered_json::array();
+               for (const auto& file : library->models()) {
+                 nlohmann::ordered_json entry;
+                 entry["modelo"] = file.id;
+                 entry["versao"] = file.version;
+                 if (faults.manifest != "missing-field") entry["sha256"] = file.sha256;
+                 entry["tamanho"] = faults.manifest == "zero-size"       ? 0
+                                    : faults.manifest == "negative-size" ? -1
+                                                                         : file.size;
+                 entry["url"] = base + "/modelos/arquivo/" + file.id + ".glb";
+                 manifest.push_back(std::move(entry));
+               }
+               res.set_header("Cache-Control", "no-cache");
+               res.set_content(manifest.dump(), "application/json");
+             });
 
   server.Get(R"(/modelos/arquivo/([A-Za-z0-9_-]+)\.glb)",
              [library, faults_path](const httplib::Request& req, httplib::Response& res) {
@@ -113,27 +116,26 @@ void install_routes(httplib::Server& server, const Options& options) {
                           fault, faults.slow_ms);
              });
 
-  server.Get(R"(/baixar/wallpapers/([^/]+))",
-             [library, faults_path](const httplib::Request& req, httplib::Response& res) {
-               const std::string name = req.matches[1];
-               if (!valid_wallpaper_name(name)) {
-                 res.status = 404;
-                 return;
-               }
-               const auto faults = Faults::load(faults_path);
-               const auto fault = faults.wallpapers.count(name) ? faults.wallpapers.at(name) : "";
-               if (fault == "error-page") return error_page(res);
-               auto bytes = read_file(library->wallpapers_dir() / name);
-               if (!bytes) {
-                 res.status = 404;
-                 return;
-               }
-               const auto type = name.ends_with(".webp")  ? "image/webp"
-                                 : name.ends_with(".png") ? "image/png"
-                                                          : "application/octet-stream";
-               send_bytes(res, apply_corruption(std::move(*bytes), fault), type, fault,
-                          faults.slow_ms);
-             });
+  server.Get(R"(/baixar/wallpapers/([^/]+))", [library, faults_path](const httplib::Request& req,
+                                                                     httplib::Response& res) {
+    const std::string name = req.matches[1];
+    if (!valid_wallpaper_name(name)) {
+      res.status = 404;
+      return;
+    }
+    const auto faults = Faults::load(faults_path);
+    const auto fault = faults.wallpapers.count(name) ? faults.wallpapers.at(name) : "";
+    if (fault == "error-page") return error_page(res);
+    auto bytes = read_file(library->wallpapers_dir() / name);
+    if (!bytes) {
+      res.status = 404;
+      return;
+    }
+    const auto type = name.ends_with(".webp")  ? "image/webp"
+                      : name.ends_with(".png") ? "image/png"
+                                               : "application/octet-stream";
+    send_bytes(res, apply_corruption(std::move(*bytes), fault), type, fault, faults.slow_ms);
+  });
 
   // The update feed: there is never an update to offer from a local library.
   server.Get(R"(/atualizacao/estavel/[^/]+/[^/]+/[^/]+)",

@@ -43,10 +43,14 @@ Result<std::vector<Entrada>> parse_manifest(std::string_view text) {
     const json& record = doc[i];
     if (!record.is_object()) return fail("registro que não é objeto" + where(i));
     Entrada e;
-    if (!read_text(record, "modelo", e.modelo)) return fail("campo modelo ausente ou inválido" + where(i));
-    if (!read_i64(record, "versao", e.versao)) return fail("campo versao ausente ou inválido" + where(i));
-    if (!read_text(record, "sha256", e.sha256)) return fail("campo sha256 ausente ou inválido" + where(i));
-    if (!read_i64(record, "tamanho", e.tamanho)) return fail("campo tamanho ausente ou inválido" + where(i));
+    if (!read_text(record, "modelo", e.modelo))
+      return fail("campo modelo ausente ou inválido" + where(i));
+    if (!read_i64(record, "versao", e.versao))
+      return fail("campo versao ausente ou inválido" + where(i));
+    if (!read_text(record, "sha256", e.sha256))
+      return fail("campo sha256 ausente ou inválido" + where(i));
+    if (!read_i64(record, "tamanho", e.tamanho))
+      return fail("campo tamanho ausente ou inválido" + where(i));
     if (!read_text(record, "url", e.url)) return fail("campo url ausente ou inválido" + where(i));
     out.push_back(std::move(e));
   }

@@ -74,15 +74,15 @@ std::string escape_segment(const std::string& name) {
 
 bool valid_model_id(const std::string& id) {
   return !id.empty() && std::all_of(id.begin(), id.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
   });
 }
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
                                                  const void* data, std::size_t size) {
-  std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX"))
-                         .string();
+  std::string temp =
+      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   // Created 0666 before the umask, as a plain write would be.
   int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return std::string(std::strerror(errno));
@@ -232,7 +232,8 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
 
   Bytes buffer;
   try {
-    buffer.reserve(static_cast<std::size_t>(std::min<std::int64_t>(entry.tamanho > 0 ? entry.tamanho : 0, kMaxReserve)));
+    buffer.reserve(static_cast<std::size_t>(
+        std::min<std::int64_t>(entry.tamanho > 0 ? entry.tamanho : 0, kMaxReserve)));
   } catch (const std::bad_alloc&) {
     return fail("download interrompido: memória insuficiente");
   }
