@@ -28,30 +28,33 @@ export function solveCubicBezier(
   const cy = 3 * y1;
   const by = 3 * (y2 - y1) - cy;
   const ay = 1 - cy - by;
-  const curveX = (u: number) => ((ax * u + bx) * u + cx) * u;
-  const slopeX = (u: number) => (3 * ax * u + 2 * bx) * u + cx;
-  const curveY = (u: number) => ((ay * u + by) * u + cy) * u;
 
   let u = x;
+  let solved = false;
   for (let round = 0; round < 8; round++) {
-    const err = curveX(u) - x;
-    if (Math.abs(err) < SOLVER_EPSILON) return curveY(u);
-    const slope = slopeX(u);
+    const err = ((ax * u + bx) * u + cx) * u - x;
+    if (Math.abs(err) < SOLVER_EPSILON) {
+      solved = true;
+      break;
+    }
+    const slope = (3 * ax * u + 2 * bx) * u + cx;
     if (Math.abs(slope) < SOLVER_EPSILON) break;
     u -= err / slope;
   }
 
-  let lo = 0;
-  let hi = 1;
-  u = x;
-  for (let round = 0; round < 20; round++) {
-    const v = curveX(u);
-    if (Math.abs(v - x) < SOLVER_EPSILON) break;
-    if (v > x) hi = u;
-    else lo = u;
-    u = (lo + hi) / 2;
+  if (!solved) {
+    let lo = 0;
+    let hi = 1;
+    u = x;
+    for (let round = 0; round < 20; round++) {
+      const v = ((ax * u + bx) * u + cx) * u;
+      if (Math.abs(v - x) < SOLVER_EPSILON) break;
+      if (v > x) hi = u;
+      else lo = u;
+      u = (lo + hi) / 2;
+    }
   }
-  return curveY(u);
+  return ((ay * u + by) * u + cy) * u;
 }
 
 /** Eased progress for linear progress `p` in [0, 1]; back curves may leave [0, 1]. */
@@ -73,8 +76,8 @@ export function applyEasing(p: number, easing: Pick<Easing, "kind"> & Partial<Ea
       return 1 - (q * q * q) / 2;
     }
     case "bezier": {
-      const [x1, y1, x2, y2] = easing.bezier ?? DEFAULT_BEZIER;
-      return solveCubicBezier(p, x1, y1, x2, y2);
+      const b = easing.bezier ?? DEFAULT_BEZIER;
+      return solveCubicBezier(p, b[0], b[1], b[2], b[3]);
     }
     default:
       // A kind this version does not know (a newer file) moves straight.

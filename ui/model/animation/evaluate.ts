@@ -3,7 +3,7 @@
  * Runs for every drawn and exported frame, so it copies only what tracks change: a record
  * without animated values comes back as the very same object, and screen media is never copied.
  */
-import { BACKGROUND_TARGET, CAMERA_TARGET, type Track } from "../animationTypes";
+import { BACKGROUND_TARGET, CAMERA_TARGET, type Keyframe, type Track } from "../animationTypes";
 import type { Background, Camera, Device, Environment, Light, Project } from "../project";
 import { backgroundChannels, backgroundFromChannels } from "./background";
 import { applyEasing } from "./easing";
@@ -34,8 +34,11 @@ export function evaluateTrack(track: Track, t: number): number | undefined {
     if (keys[mid].t <= t) lo = mid;
     else hi = mid;
   }
-  const a = keys[lo];
-  const b = keys[hi];
+  return segmentValue(keys[lo], keys[hi], t);
+}
+
+/** The value between two neighbouring keys, shaped by the easing of the left one. */
+function segmentValue(a: Keyframe, b: Keyframe, t: number): number {
   const span = b.t - a.t;
   // Two keys at one time (moved onto each other) leave no segment to interpolate: the later wins.
   if (span <= 0) return b.value;
@@ -63,79 +66,214 @@ export function projectEndTime(project: Pick<Project, "tracks">): number {
   return end;
 }
 
-type Override = [path: string, value: number];
-
-const splitCache = new Map<string, readonly string[]>();
-function splitPath(path: string): readonly string[] {
-  let steps = splitCache.get(path);
-  if (!steps) {
-    steps = path.split(".");
-    if (splitCache.size < 4096) splitCache.set(path, steps);
-  }
-  return steps;
+/** A property path split into steps, checked once. */
+interface PathPlan {
+  steps: readonly string[];
+  /** Which steps are list indices ("0", "1", …). */
+  indices: readonly boolean[];
+  /** False when a step could reach an object's prototype: such a path is never written. */
+  safe: boolean;
+  /** The common shapes, "field" and "field.index", written without the general walk. */
+  field: string;
+  /** The list index of a "field.index" path; -1 for a plain field; -2 for any other shape. */
+  index: number;
 }
 
 const FORBIDDEN_STEPS = new Set(["__proto__", "prototype", "constructor"]);
+const INDEX_STEP = /^(0|[1-9]\d*)$/;
+
+const pathPlans = new Map<string, PathPlan>();
+function planPath(path: string): PathPlan {
+  let plan = pathPlans.get(path);
+  if (!plan) {
+    const steps = path.split(".");
+    const indices = steps.map((step) => INDEX_STEP.test(step));
+    const safe = steps.every((step) => step !== "" && !FORBIDDEN_STEPS.has(step));
+    let index = -2;
+    if (safe && steps.length === 1) index = -1;
+    else if (safe && steps.length === 2 && indices[1]) index = Number(steps[1]);
+    plan = { steps, indices, safe, field: steps[0], index };
+    if (pathPlans.size >= 4096) pathPlans.clear();
+    pathPlans.set(path, plan);
+  }
+  return plan;
+}
+
+const hasOwn = (node: object, key: string) => Object.prototype.hasOwnProperty.call(node, key);
 
 /**
- * Writes a value at a dotted path of a freshly copied record. Track properties come from files,
- * so the walk only follows existing own fields and never reaches an object's prototype.
+ * Writes a number over an existing number at a path. Track properties come from files, so the
+ * walk follows existing own fields only (list entries by index), never reaches a prototype and
+ * never replaces something that is not a number. With `copied`, each list or record entered is
+ * first replaced by a shallow copy (once: `copied` remembers the copies made), so the record the
+ * root was copied from stays untouched.
  */
-export function writePath(record: object, path: string, value: number): void {
-  const steps = splitPath(path);
-  let node: unknown = record;
-  for (let i = 0; i < steps.length; i++) {
+function writePlan(root: object, plan: PathPlan, value: number, copied?: object[]): boolean {
+  if (!plan.safe) return false;
+  const { steps, indices } = plan;
+  let node = root as Record<string, unknown>;
+  const last = steps.length - 1;
+  for (let i = 0; i <= last; i++) {
     const step = steps[i];
-    if (node === null || typeof node !== "object" || FORBIDDEN_STEPS.has(step)) return;
-    if (!Object.prototype.hasOwnProperty.call(node, step)) return;
-    if (i === steps.length - 1) {
-      (node as Record<string, unknown>)[step] = value;
-      return;
+    if (Array.isArray(node) ? !indices[i] : false) return false;
+    if (!hasOwn(node, step)) return false;
+    let child = node[step];
+    if (i === last) {
+      if (typeof child !== "number") return false;
+      node[step] = value;
+      return true;
     }
-    node = (node as Record<string, unknown>)[step];
+    if (child === null || typeof child !== "object") return false;
+    if (copied && !copied.includes(child)) {
+      child = Array.isArray(child) ? child.slice() : { ...child };
+      copied.push(child as object);
+      node[step] = child;
+    }
+    node = child as Record<string, unknown>;
   }
+  return false;
 }
 
-/** Deep copy of plain JSON-like data. */
-function cloneData<T>(value: T): T {
-  if (Array.isArray(value)) return value.map(cloneData) as T;
-  if (value !== null && typeof value === "object") {
-    const copy: Record<string, unknown> = {};
-    for (const key of Object.keys(value))
-      copy[key] = cloneData((value as Record<string, unknown>)[key]);
-    return copy as T;
+/** Writes a number at a dotted path of a record the caller owns; see `writePlan` for the rules. */
+export function writePath(record: object, path: string, value: number): boolean {
+  return writePlan(record, planPath(path), value);
+}
+
+/** A track prepared for evaluation on every frame. */
+interface PlannedTrack {
+  track: Track;
+  targetId: string;
+  property: string;
+  path: PathPlan;
+  /** Key times side by side, so the search does not visit every key record. */
+  times: Float64Array | null;
+  timesOf: Keyframe[] | null;
+}
+
+interface TracksPlan {
+  order: PlannedTrack[];
+  byTarget: Map<string, PlannedTrack[]>;
+}
+
+/**
+ * Track lists are immutable once published, so the grouping of a project's tracks by target is
+ * worked out once per list. The plan is still checked against the list on every use, which keeps
+ * it right for lists changed in place while a project is being built.
+ */
+const plans = new WeakMap<Track[], TracksPlan>();
+
+function planTracks(tracks: Track[]): TracksPlan {
+  const cached = plans.get(tracks);
+  if (cached && cached.order.length === tracks.length) {
+    let valid = true;
+    for (let i = 0; i < tracks.length; i++) {
+      const entry = cached.order[i];
+      const track = tracks[i];
+      if (
+        entry.track !== track ||
+        entry.targetId !== track.targetId ||
+        entry.property !== track.property
+      ) {
+        valid = false;
+        break;
+      }
+    }
+    if (valid) return cached;
   }
-  return value;
-}
-
-function applyOverrides<T extends object>(record: T, overrides: Override[] | undefined): T {
-  if (!overrides) return record;
-  const copy = cloneData(record);
-  for (const [path, value] of overrides) writePath(copy, path, value);
-  return copy;
-}
-
-function applyDeviceOverrides(device: Device, overrides: Override[] | undefined): Device {
-  if (!overrides) return device;
-  // Screen media can hold data URLs of many megabytes: it is shared, never copied.
-  const { media, coverMedia, ...rest } = device;
-  const copy = applyOverrides(rest, overrides) as Device;
-  copy.media = media;
-  if (coverMedia !== undefined) copy.coverMedia = coverMedia;
-  return copy;
-}
-
-/** Animated values grouped by target id, in track order. */
-function overridesByTarget(project: Project, t: number): Map<string, Override[]> {
-  const byTarget = new Map<string, Override[]>();
-  for (const track of project.tracks) {
-    const v = evaluateTrack(track, t);
-    if (v === undefined) continue;
-    let list = byTarget.get(track.targetId);
-    if (!list) byTarget.set(track.targetId, (list = []));
-    list.push([track.property, v]);
+  const order: PlannedTrack[] = tracks.map((track) => ({
+    track,
+    targetId: track.targetId,
+    property: track.property,
+    path: planPath(track.property),
+    times: null,
+    timesOf: null,
+  }));
+  const byTarget = new Map<string, PlannedTrack[]>();
+  for (const entry of order) {
+    const list = byTarget.get(entry.targetId);
+    if (list) list.push(entry);
+    else byTarget.set(entry.targetId, [entry]);
   }
-  return byTarget;
+  const plan = { order, byTarget };
+  plans.set(tracks, plan);
+  return plan;
+}
+
+function keyTimes(entry: PlannedTrack): Float64Array {
+  const keys = entry.track.keyframes;
+  if (entry.times === null || entry.timesOf !== keys || entry.times.length !== keys.length) {
+    const times = new Float64Array(keys.length);
+    for (let i = 0; i < keys.length; i++) times[i] = keys[i].t;
+    entry.times = times;
+    entry.timesOf = keys;
+  }
+  return entry.times;
+}
+
+/** `evaluateTrack` over the prepared key times. */
+function evaluatePlanned(entry: PlannedTrack, t: number): number | undefined {
+  const track = entry.track;
+  const keys = track.keyframes;
+  const n = keys.length;
+  if (!track.enabled || n === 0) return undefined;
+  if (n === 1 || t <= keys[0].t) return keys[0].value;
+  if (t >= keys[n - 1].t) return keys[n - 1].value;
+  const times = keyTimes(entry);
+  let lo = 0;
+  let hi = n - 1;
+  while (hi - lo > 1) {
+    const mid = (lo + hi) >> 1;
+    if (times[mid] <= t) lo = mid;
+    else hi = mid;
+  }
+  const a = keys[lo];
+  const b = keys[hi];
+  // Keys changed in place since the times were taken: search the keys themselves.
+  if (!(a.t <= t && t < b.t)) {
+    entry.times = null;
+    return evaluateTrack(track, t);
+  }
+  return segmentValue(a, b, t);
+}
+
+/** The record with its animated values written, or the record itself when none applies. */
+function applyPlanned<T extends object>(
+  record: T,
+  entries: PlannedTrack[] | undefined,
+  t: number,
+): T {
+  if (!entries) return record;
+  let copy: T | undefined;
+  let copied: object[] | undefined;
+  for (let i = 0; i < entries.length; i++) {
+    const entry = entries[i];
+    if (!entry.path.safe) continue;
+    const value = evaluatePlanned(entry, t);
+    if (value === undefined) continue;
+    // Only the record and the lists or records a path enters are copied; screen media and every
+    // other field are shared with the stored record.
+    if (copy === undefined) copy = { ...record };
+    const path = entry.path;
+    const fields = copy as Record<string, unknown>;
+    if (path.index === -1) {
+      // Inherited members (functions, the prototype) are never numbers, so never written.
+      if (typeof fields[path.field] === "number") fields[path.field] = value;
+    } else if (path.index >= 0) {
+      let list = fields[path.field];
+      if (Array.isArray(list) && path.index < list.length && typeof list[path.index] === "number") {
+        copied ??= [];
+        if (!copied.includes(list)) {
+          list = list.slice();
+          copied.push(list as object);
+          fields[path.field] = list;
+        }
+        (list as number[])[path.index] = value;
+      }
+    } else {
+      writePlan(copy, path, value, (copied ??= []));
+    }
+  }
+  return copy ?? record;
 }
 
 /** Maps a list, handing back the list itself when every element came back unchanged. */
@@ -153,21 +291,20 @@ function mapShared<T>(list: T[], map: (item: T) => T): T[] {
 }
 
 export function evaluateProject(project: Project, t: number): EvaluatedScene {
-  const overrides = overridesByTarget(project, t);
+  const { byTarget } = planTracks(project.tracks);
 
-  const camera = applyOverrides(project.camera, overrides.get(CAMERA_TARGET));
+  const camera = applyPlanned(project.camera, byTarget.get(CAMERA_TARGET), t);
   const lights = mapShared(project.lights, (light) =>
-    applyOverrides(light, overrides.get(lightTargetId(light.id))),
+    applyPlanned(light, byTarget.get(lightTargetId(light.id)), t),
   );
   const devices = mapShared(project.devices, (device) =>
-    applyDeviceOverrides(device, overrides.get(device.id)),
+    applyPlanned(device, byTarget.get(device.id), t),
   );
 
   let background = project.background;
-  const backgroundOverrides = overrides.get(BACKGROUND_TARGET);
-  if (backgroundOverrides && (background.type === "color" || background.type === "gradient")) {
-    const channels = backgroundChannels(background);
-    for (const [path, value] of backgroundOverrides) writePath(channels, path, value);
+  const backgroundTracks = byTarget.get(BACKGROUND_TARGET);
+  if (backgroundTracks && (background.type === "color" || background.type === "gradient")) {
+    const channels = applyPlanned(backgroundChannels(background), backgroundTracks, t);
     background = backgroundFromChannels(background, channels);
   }
 
