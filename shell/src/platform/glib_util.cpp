@@ -83,6 +83,10 @@ void finish_request_stream(WebKitURISchemeRequest* request, int status,
     webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   }
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // The headers given here replace the whole set, so the type goes in too.
+  if (!content_type.empty()) {
+    soup_message_headers_append(soup_headers, "Content-Type", content_type.c_str());
+  }
   if (!names_header(headers, "Access-Control-Allow-Origin")) {
     soup_message_headers_append(soup_headers, "Access-Control-Allow-Origin", "*");
   }

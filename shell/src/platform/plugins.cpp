@@ -273,6 +273,16 @@ void Shell::register_plugins() {
     call.respond(Reply::ok(std::move(list)));
   };
 
+  // Pages may broadcast events of their own to every window.
+  plugins_["plugin:event|emit"] = [this](PluginCall& call) {
+    ArgReader args(call.inv);
+    const std::string event = args.text("event");
+    if (!args.ok()) return call.respond(args.error());
+    Json payload = call.inv.args.value("payload", Json());
+    call.respond(Reply::ok());
+    emit(event, payload);
+  };
+
   plugins_["plugin:process|exit"] = [this](PluginCall& call) {
     int code = 0;
     if (call.inv.args.is_object()) {

@@ -1,0 +1,294 @@
+// End-to-end harness for the real shell.
+//
+//   node harness.mjs <spec.e2e.mjs>
+//
+// Starts a private X server (Xvfb, display chosen by the server itself) and,
+// when available, a private D-Bus session; serves pages/ and the web
+// interface's sources on a loopback HTTP server; starts the shell with the
+// spec's page loaded through the development setting (PRAVELIN_DEV_URL), a
+// fresh HOME and data folders; collects the results the page reports; then
+// runs the spec's own checks on the shell's output and exit status.
+// Prints one line per result and "N passed, N failed"; exits 1 on any failure.
+import { spawn, spawnSync } from "node:child_process";
+import { once } from "node:events";
+import {
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  statSync,
+  existsSync,
+  mkdirSync,
+} from "node:fs";
+import http from "node:http";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath, pathToFileURL } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../../..");
+const uiRoot = path.join(root, "ui");
+const requireFromUi = createRequire(path.join(uiRoot, "package.json"));
+const ts = requireFromUi("typescript");
+
+const specPath = path.resolve(process.argv[2] ?? "");
+if (!process.argv[2] || !existsSync(specPath)) {
+  console.error("usage: node harness.mjs <spec.e2e.mjs>");
+  process.exit(2);
+}
+const spec = (await import(pathToFileURL(specPath).href)).default;
+const shellBin =
+  process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin");
+const timeoutMs = spec.timeoutMs ?? 60_000;
+
+const results = [];
+let pageDone = false;
+const waiters = new Set();
+const notify = () => waiters.forEach((w) => w());
+
+// ---- loopback HTTP server: pages, ui sources (TypeScript transpiled), reports
+const types = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".ts": "text/javascript",
+  ".tsx": "text/javascript",
+  ".json": "application/json",
+  ".png": "image/png",
+};
+
+function resolveUiModule(urlPath) {
+  const base = path.join(uiRoot, urlPath.slice("/ui/".length));
+  if (!base.startsWith(uiRoot + path.sep)) return undefined;
+  for (const candidate of [
+    base,
+    base + ".ts",
+    base + ".tsx",
+    path.join(base, "index.ts"),
+  ]) {
+    if (existsSync(candidate) && statSync(candidate).isFile()) return candidate;
+  }
+  return undefined;
+}
+
+function transpile(file) {
+  const source = readFileSync(file, "utf8");
+  const out = ts.transpileModule(source, {
+    fileName: file,
+    compilerOptions: {
+      module: ts.ModuleKind.ESNext,
+      target: ts.ScriptTarget.ES2022,
+      jsx: ts.JsxEmit.ReactJSX,
+      verbatimModuleSyntax: false,
+    },
+  }).outputText;
+  // Browsers need explicit files: "./bridge" -> "./bridge.ts" is resolved by this server.
+  return out;
+}
+
+const server = http.createServer((req, res) => {
+  const url = new URL(req.url, "http://127.0.0.1");
+  if (req.method === "POST" && url.pathname === "/__report") {
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", () => {
+      try {
+        const r = JSON.parse(body);
+        if (r.done) pageDone = true;
+        else
+          results.push({
+            name: String(r.name),
+            ok: !!r.ok,
+            detail: r.detail ?? "",
+          });
+      } catch (e) {
+        results.push({ name: "report", ok: false, detail: String(e) });
+      }
+      res.writeHead(204).end();
+      notify();
+    });
+    return;
+  }
+  let file;
+  if (url.pathname.startsWith("/ui/")) {
+    file = resolveUiModule(decodeURIComponent(url.pathname));
+  } else {
+    const p = path.join(here, "pages", decodeURIComponent(url.pathname));
+    if (
+      p.startsWith(path.join(here, "pages")) &&
+      existsSync(p) &&
+      statSync(p).isFile()
+    )
+      file = p;
+  }
+  if (!file) {
+    res.writeHead(404).end();
+    return;
+  }
+  const ext = path.extname(file);
+  const body =
+    ext === ".ts" || ext === ".tsx" ? transpile(file) : readFileSync(file);
+  res.writeHead(200, {
+    "Content-Type": types[ext] ?? "application/octet-stream",
+  });
+  res.end(body);
+});
+server.listen(0, "127.0.0.1");
+await once(server, "listening");
+const port = server.address().port;
+
+// ---- private X server
+async function startXvfb() {
+  const xvfb = spawn(
+    "Xvfb",
+    ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+    {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    },
+  );
+  let text = "";
+  for await (const chunk of xvfb.stdio[3]) {
+    text += chunk;
+    if (text.includes("\n")) break;
+  }
+  return { xvfb, display: ":" + text.trim() };
+}
+const { xvfb, display } = await startXvfb();
+
+// ---- the shell
+const home = mkdtempSync(path.join(tmpdir(), "pravelin-e2e-"));
+for (const d of [".local/share", ".cache", ".config"])
+  mkdirSync(path.join(home, d), { recursive: true });
+const context = { home, port, origin: `http://127.0.0.1:${port}/`, root };
+if (spec.prepare) await spec.prepare(context);
+
+const env = {
+  ...process.env,
+  DISPLAY: display,
+  HOME: home,
+  XDG_DATA_HOME: path.join(home, ".local/share"),
+  XDG_CACHE_HOME: path.join(home, ".cache"),
+  XDG_CONFIG_HOME: path.join(home, ".config"),
+  XDG_RUNTIME_DIR: home,
+  PRAVELIN_DEV_URL: `http://127.0.0.1:${port}/${spec.page}?home=${encodeURIComponent(home)}`,
+  PRAVELIN_CONSOLE: "1",
+  ...(typeof spec.env === "function" ? spec.env(context) : (spec.env ?? {})),
+};
+delete env.DBUS_SESSION_BUS_ADDRESS;
+const args =
+  typeof spec.args === "function" ? spec.args(context) : (spec.args ?? []);
+const hasDbus =
+  spawnSync("sh", ["-c", "command -v dbus-run-session"]).status === 0;
+const command = hasDbus ? "dbus-run-session" : shellBin;
+const commandArgs = hasDbus ? ["--", shellBin, ...args] : args;
+const started = Date.now();
+const shell = spawn(command, commandArgs, {
+  env,
+  stdio: ["ignore", "pipe", "pipe"],
+  detached: true,
+});
+let stdout = "";
+let stderr = "";
+shell.stdout.on("data", (c) => (stdout += c));
+shell.stderr.on("data", (c) => (stderr += c));
+let exitStatus = null;
+let exited = false;
+shell.on("exit", (code, signal) => {
+  exited = true;
+  exitStatus = code ?? signal;
+  notify();
+});
+
+function waitFor(predicate, ms) {
+  return new Promise((resolve) => {
+    const check = () => {
+      if (predicate()) {
+        cleanup();
+        resolve(true);
+      }
+    };
+    const timer = setTimeout(() => {
+      cleanup();
+      resolve(false);
+    }, ms);
+    const cleanup = () => {
+      clearTimeout(timer);
+      waiters.delete(check);
+    };
+    waiters.add(check);
+    check();
+  });
+}
+
+const finishedInTime = await waitFor(
+  () => (spec.waitForExit ? exited : pageDone || exited),
+  timeoutMs,
+);
+if (!finishedInTime) {
+  results.push({
+    name: "harness",
+    ok: false,
+    detail: `no result within ${timeoutMs} ms`,
+  });
+} else if (!spec.waitForExit && !pageDone) {
+  results.push({
+    name: "harness",
+    ok: false,
+    detail: `shell exited (${exitStatus}) before the page finished`,
+  });
+}
+const elapsedMs = Date.now() - started;
+if (spec.check) {
+  if (!exited && spec.waitForExit === undefined) {
+    // Checks that inspect the exit need it; give the shell a moment.
+    await waitFor(() => exited, spec.exitGraceMs ?? 0);
+  }
+  const extra = await spec.check({
+    ...context,
+    stdout,
+    stderr,
+    status: exitStatus,
+    exited,
+    elapsedMs,
+    results,
+  });
+  for (const r of extra ?? []) results.push(r);
+}
+
+// ---- teardown: the whole process group (dbus-run-session, the shell, its web processes)
+if (!exited) {
+  try {
+    process.kill(-shell.pid, "SIGTERM");
+  } catch {}
+  const ended = await waitFor(() => exited, 3000);
+  if (!ended) {
+    try {
+      process.kill(-shell.pid, "SIGKILL");
+    } catch {}
+  }
+}
+xvfb.kill("SIGTERM");
+server.close();
+rmSync(home, { recursive: true, force: true });
+
+let passed = 0;
+let failed = 0;
+for (const r of results) {
+  if (r.ok) passed++;
+  else failed++;
+  console.log(
+    `${r.ok ? "ok" : "not ok"} - ${r.name}${r.ok || !r.detail ? "" : ": " + r.detail}`,
+  );
+}
+if (results.length === 0) {
+  failed++;
+  console.log("not ok - no results reported");
+}
+if (failed > 0) {
+  console.log("--- shell stderr (last 3000 characters)");
+  console.log(stderr.slice(-3000));
+  console.log("--- shell stdout (last 3000 characters)");
+  console.log(stdout.slice(-3000));
+}
+console.log(`${path.basename(specPath)}: ${passed} passed, ${failed} failed`);
+process.exit(failed > 0 ? 1 : 0);

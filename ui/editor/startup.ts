@@ -1,0 +1,49 @@
+// Duties the application frame starts once, when its root view first mounts.
+import { setExportShell, type ExportShell } from "../export/bridge";
+import { connectFilesAndExport, startFileAndExportDuties } from "../export/connect";
+import { appReady, inDesktopShell, invoke, saveDialog, warmUpMedia, writeFile } from "../shell";
+
+/** How long after the first mount the shell is told the interface is ready. */
+export const APP_READY_DELAY_MS = 900;
+
+const desktopExportShell: ExportShell = {
+  available: () => true,
+  invoke: (command, args) => invoke(command, args ?? {}),
+  invokeBinary: (command, body) => invoke(command, body),
+  saveDialog: (defaultPath, filters) => saveDialog({ defaultPath, filters }),
+  writeBinaryFile: async (path, bytes) => {
+    await writeFile(path, bytes);
+  },
+};
+
+let started = false;
+let readyTimer: ReturnType<typeof setTimeout> | undefined;
+
+/**
+ * Starts the duties that belong to the desktop shell; outside it, does
+ * nothing. Safe to call from an effect that runs twice: the returned function
+ * undoes what has not happened yet.
+ */
+export function startShellDuties(): () => void {
+  // The document and export stores work in a plain browser too.
+  connectFilesAndExport();
+  if (started || !inDesktopShell()) return () => {};
+  started = true;
+  // Before anything can reach WebCodecs.
+  warmUpMedia();
+  setExportShell(desktopExportShell);
+  // Files handed over by the system, and a headless export job if there is one.
+  startFileAndExportDuties();
+  readyTimer = setTimeout(() => {
+    readyTimer = undefined;
+    // The splash falls back on its own timer, so a failure here changes nothing.
+    appReady().catch(() => {});
+  }, APP_READY_DELAY_MS);
+  return () => {
+    if (readyTimer !== undefined) {
+      clearTimeout(readyTimer);
+      readyTimer = undefined;
+      started = false;
+    }
+  };
+}
