@@ -149,6 +149,10 @@ describe("evaluateProject", () => {
         track(d.id, "constructor.prototype.polluted", [key(0, 1)]),
         track(d.id, "nonsense.3", [key(0, 1)]),
         track(d.id, "position.7", [key(0, 1)]),
+        track(d.id, "position.length", [key(0, 1)]),
+        track(d.id, "toString", [key(0, 1)]),
+        track(d.id, "name", [key(0, 1)]),
+        track(d.id, "media.type", [key(0, 1)]),
         track("camera", "dof.focusDistance", [key(0, 12)]),
       ],
     });
@@ -156,6 +160,9 @@ describe("evaluateProject", () => {
     expect(({} as Record<string, unknown>).polluted).toBeUndefined();
     expect(Object.keys(scene.devices[0]).sort()).toEqual(Object.keys(d).sort());
     expect(scene.devices[0].position).toEqual([0, 0, 0]);
+    expect(scene.devices[0].name).toBe(d.name);
+    expect(scene.devices[0].media).toBe(d.media);
+    expect(typeof scene.devices[0].toString).toBe("function");
     expect(scene.camera.dof.focusDistance).toBe(12);
     expect(p.camera.dof.focusDistance).toBe(25);
   });

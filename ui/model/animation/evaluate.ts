@@ -101,6 +101,19 @@ function planPath(path: string): PathPlan {
 
 const hasOwn = (node: object, key: string) => Object.prototype.hasOwnProperty.call(node, key);
 
+/** True when the path walks existing own fields to a number. */
+function canWrite(root: object, plan: PathPlan): boolean {
+  const { steps, indices } = plan;
+  let node: unknown = root;
+  for (let i = 0; i < steps.length; i++) {
+    if (node === null || typeof node !== "object") return false;
+    if (Array.isArray(node) && !indices[i]) return false;
+    if (!hasOwn(node, steps[i])) return false;
+    node = (node as Record<string, unknown>)[steps[i]];
+  }
+  return typeof node === "number";
+}
+
 /**
  * Writes a number over an existing number at a path. Track properties come from files, so the
  * walk follows existing own fields only (list entries by index), never reaches a prototype and
@@ -110,6 +123,8 @@ const hasOwn = (node: object, key: string) => Object.prototype.hasOwnProperty.ca
  */
 function writePlan(root: object, plan: PathPlan, value: number, copied?: object[]): boolean {
   if (!plan.safe) return false;
+  // Check the whole walk first, so nothing is copied for a path that ends nowhere.
+  if (copied && !canWrite(root, plan)) return false;
   const { steps, indices } = plan;
   let node = root as Record<string, unknown>;
   const last = steps.length - 1;
