@@ -105,6 +105,7 @@ describe("SiteFrameCache", () => {
     expect(siteInstant(site, Number.NaN)).toBe(0);
     const frame = await cache.ensure(siteInstant(site, 1.3));
     expect(frame.time).toBeCloseTo(9.95, 1);
+    expect(cache.peek(10)).toBe(frame); // the end is served without decoding again
   });
 
   it("fails a request without leaving it pending", async () => {

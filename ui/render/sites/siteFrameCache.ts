@@ -71,6 +71,9 @@ export class SiteFrameCache<F extends ClosableFrame = VideoFrame> {
 
   /** The cached frame nearest to `t` within the match window, or null. Never waits. */
   peek(t: number): F | null {
+    // Decoding never goes past the end margin, so neither does the lookup: otherwise the
+    // last instants would miss the frame just decoded for them and decode it again.
+    t = Math.min(t, Math.max(0, this.site.duration - END_MARGIN));
     const key = frameKey(t);
     let best: CachedFrame<F> | undefined;
     for (const k of [key - 1, key, key + 1]) {
