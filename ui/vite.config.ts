@@ -6,7 +6,7 @@ import { modelsFromLibrary } from "./render/dev/modelsPlugin";
 // path must be relative to the page rather than to a web server root.
 export default defineConfig({
   base: "./",
-  plugins: [react(), modelsFromLibrary("../library/models")],
+  plugins: [react(), modelsFromLibrary("../library")],
   server: { port: 1420, strictPort: true },
   build: { outDir: "dist", emptyOutDir: true, chunkSizeWarningLimit: 4096 },
 });

@@ -2,6 +2,10 @@ import { useEffect } from "react";
 import { Viewport } from "../render/viewport/Viewport";
 import { BottomBar } from "./BottomBar";
 import { useEditorStore } from "../model/editorStore";
+import { connectRenderingSources } from "./shellConnection";
+import { startShellDuties } from "./startup";
+
+connectRenderingSources();
 
 /** Keyboard shortcuts of the stage that belong with the editor: W/E choose the move gizmo. */
 function useGizmoKeys() {
@@ -23,6 +27,7 @@ const BAR_SPACE = 72;
 /** The editor frame: the stage over the whole window, the bottom bar under it. */
 export function App() {
   useGizmoKeys();
+  useEffect(() => startShellDuties(), []);
   return (
     <div
       style={{

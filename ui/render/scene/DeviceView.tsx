@@ -1,7 +1,8 @@
 import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Box3, type Group, type Material, type Mesh, type Object3D, Vector3 } from "three";
 import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
+import { subscribeWallpaperFolder } from "../../model/catalog/wallpapers";
 import { useEditorStore } from "../../model/editorStore";
 import type { Device } from "../../model/project";
 import type { DeviceInstance } from "../models/instance";
@@ -15,6 +16,10 @@ import { ModelView, useParsedModel } from "./ModelView";
 import { useScreenTexture } from "./screenTextures";
 
 const DEG = Math.PI / 180;
+
+let folderVersion = 0;
+subscribeWallpaperFolder(() => folderVersion++);
+const wallpaperFolderVersion = () => folderVersion;
 
 function finite3(v: readonly number[] | undefined, fallback = 0): [number, number, number] {
   const f = (n: number | undefined) => (n !== undefined && Number.isFinite(n) ? n : fallback);
@@ -86,6 +91,8 @@ export function DeviceView({ device }: { device: Device }) {
   const hasFile = entry ? modelFileId(entry) !== undefined : false;
   const gltf = useParsedModel(entry && hasFile ? entry : null);
 
+  // Factory wallpapers appear once the wallpaper folder is known.
+  useSyncExternalStore(subscribeWallpaperFolder, wallpaperFolderVersion);
   const wallpaper =
     entry && device.media.type === "none" ? factoryWallpaper(entry, device.color) : undefined;
   const imageTexture = useImageTexture(
