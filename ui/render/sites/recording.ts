@@ -8,6 +8,7 @@ import { createStore } from "zustand/vanilla";
 import { editorStore } from "../../model/editorStore";
 import type { DeviceModel } from "../../model/catalog";
 import type { SiteMedia } from "../../model/project";
+import { inDesktopShell, invoke } from "../../shell";
 import { rememberRecordingBytes, UNREADABLE_RECORDING } from "./recordingSource";
 
 /** The part of the desktop shell a recording needs. */
@@ -17,15 +18,16 @@ export interface SiteShell {
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>;
 }
 
-const noShell: SiteShell = {
-  available: () => false,
-  invoke: () => Promise.reject(new Error(ONLY_IN_APP)),
+const desktopShell: SiteShell = {
+  available: inDesktopShell,
+  invoke: (command, args) => invoke(command, args ?? {}),
 };
 
-let shell: SiteShell = noShell;
+let shell: SiteShell = desktopShell;
 
+/** Replaces the shell (tests); null goes back to the desktop shell. */
 export function setSiteShell(next: SiteShell | null): void {
-  shell = next ?? noShell;
+  shell = next ?? desktopShell;
 }
 
 export const ONLY_IN_APP = "A gravação de sites só funciona no aplicativo";
