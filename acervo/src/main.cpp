@@ -64,6 +64,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   httplib::Server server;
+  // Only SO_REUSEADDR: the library's default also sets SO_REUSEPORT, which
+  // would let a second service share a port already in use without a word.
+  server.set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   acervo::install_routes(server, options);
 
   int port = options.port;
