@@ -3,7 +3,7 @@
 //   node harness.mjs <spec.e2e.mjs>
 //
 // Starts a private X server (Xvfb, display chosen by the server itself) and,
-// when available, a private D-Bus session; serves pages/ and the web
+// when available, a private D-Bus session daemon; serves pages/ and the web
 // interface's sources on a loopback HTTP server; starts the shell with the
 // spec's page loaded through the development setting (PRAVELIN_DEV_URL), a
 // fresh HOME and data folders; collects the results the page reports; then
@@ -109,6 +109,25 @@ const server = http.createServer((req, res) => {
     });
     return;
   }
+  if (req.method === "POST" && url.pathname === "/__action") {
+    // The page asks the harness to do something outside the shell (spec.actions).
+    let body = "";
+    req.on("data", (c) => (body += c));
+    req.on("end", async () => {
+      try {
+        const { name, arg } = JSON.parse(body);
+        const action = spec.actions?.[name];
+        if (!action) throw new Error(`no action ${name}`);
+        const value = await action({ ...context, env }, arg);
+        res.writeHead(200, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(value ?? null));
+      } catch (e) {
+        res.writeHead(500, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(String(e)));
+      }
+    });
+    return;
+  }
   let file;
   if (url.pathname.startsWith("/ui/")) {
     file = resolveUiModule(decodeURIComponent(url.pathname));
@@ -155,11 +174,26 @@ async function startXvfb() {
 }
 const { xvfb, display } = await startXvfb();
 
+// ---- private D-Bus session (single-instance hand-over, file manager calls), when available
+async function startDbus() {
+  if (spawnSync("sh", ["-c", "command -v dbus-daemon"]).status !== 0) return {};
+  const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    stdio: ["ignore", "pipe", "ignore"],
+  });
+  let text = "";
+  for await (const chunk of daemon.stdout) {
+    text += chunk;
+    if (text.includes("\n")) break;
+  }
+  return { daemon, address: text.trim() };
+}
+const dbus = await startDbus();
+
 // ---- the shell
 const home = mkdtempSync(path.join(tmpdir(), "pravelin-e2e-"));
 for (const d of [".local/share", ".cache", ".config"])
   mkdirSync(path.join(home, d), { recursive: true });
-const context = { home, port, origin: `http://127.0.0.1:${port}/`, root };
+const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBin };
 if (spec.prepare) await spec.prepare(context);
 
 const env = {
@@ -174,15 +208,11 @@ const env = {
   PRAVELIN_CONSOLE: "1",
   ...(typeof spec.env === "function" ? spec.env(context) : (spec.env ?? {})),
 };
-delete env.DBUS_SESSION_BUS_ADDRESS;
-const args =
-  typeof spec.args === "function" ? spec.args(context) : (spec.args ?? []);
-const hasDbus =
-  spawnSync("sh", ["-c", "command -v dbus-run-session"]).status === 0;
-const command = hasDbus ? "dbus-run-session" : shellBin;
-const commandArgs = hasDbus ? ["--", shellBin, ...args] : args;
+if (dbus.address) env.DBUS_SESSION_BUS_ADDRESS = dbus.address;
+else delete env.DBUS_SESSION_BUS_ADDRESS;
+const args = typeof spec.args === "function" ? spec.args(context) : (spec.args ?? []);
 const started = Date.now();
-const shell = spawn(command, commandArgs, {
+const shell = spawn(shellBin, args, {
   env,
   stdio: ["ignore", "pipe", "pipe"],
   detached: true,
@@ -255,7 +285,7 @@ if (spec.check) {
   for (const r of extra ?? []) results.push(r);
 }
 
-// ---- teardown: the whole process group (dbus-run-session, the shell, its web processes)
+// ---- teardown: the whole process group (the shell and its web processes)
 if (!exited) {
   try {
     process.kill(-shell.pid, "SIGTERM");
@@ -268,6 +298,7 @@ if (!exited) {
   }
 }
 xvfb.kill("SIGTERM");
+dbus.daemon?.kill("SIGTERM");
 server.close();
 rmSync(home, { recursive: true, force: true });
 

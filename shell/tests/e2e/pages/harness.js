@@ -49,6 +49,14 @@ export async function rejection(promise) {
   throw new Failure("expected the call to fail, it succeeded");
 }
 
+/** Asks the harness to run one of the spec's `actions` (outside the shell); resolves with its value. */
+export async function action(name, arg) {
+  const r = await fetch("/__action", { method: "POST", body: JSON.stringify({ name, arg }) });
+  const value = await r.json();
+  if (!r.ok) throw new Error(value);
+  return value;
+}
+
 export function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }

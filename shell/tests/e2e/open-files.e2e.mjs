@@ -1,0 +1,26 @@
+// Project files from the command line and from a second launch, which hands
+// them to the running instance over the session bus.
+import { spawnSync } from "node:child_process";
+import { writeFileSync } from "node:fs";
+
+export default {
+  page: "open-files.html",
+  prepare({ home }) {
+    for (const name of ["um.pravelin", "dois.pravelin", "com espaço.pravelin", "a.vesk3d", "b.pravelin"]) {
+      writeFileSync(`${home}/${name}`, "{}");
+    }
+  },
+  args: ({ home }) => [
+    `${home}/falta.pravelin`,
+    `${home}/um.PRAVELIN`,
+    `${home}/um.pravelin`,
+    `${home}/dois.pravelin`,
+  ],
+  actions: {
+    // Starts a second Pravelin with these files; it must hand them over and exit at once.
+    launch({ shellBin, env }, files) {
+      const r = spawnSync(shellBin, files, { env, timeout: 20000, encoding: "utf8" });
+      return { status: r.status, signal: r.signal, stderr: r.stderr };
+    },
+  },
+};
