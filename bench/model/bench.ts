@@ -111,7 +111,10 @@ function timeEvaluate(
 }
 
 function benchEvaluate(): { playback: number; scattered: number } {
-  const project = heavyProject();
+  // Projects in the editor are frozen by the store's first edit, as here.
+  const store = createEditorStore(heavyProject());
+  store.getState().setName("bench");
+  const project = store.getState().project;
   console.log(
     `heavy project: 12 devices, ${project.tracks.length} tracks of 200 keys`,
   );

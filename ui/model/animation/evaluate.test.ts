@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Background } from "../project";
 import { evaluateProject, evaluateTrack, projectEndTime, sampleTracks } from "./evaluate";
+import { setKey } from "./keyframes";
 import { device, key, light, project, track } from "./testFixtures";
 
 describe("evaluateTrack", () => {
@@ -181,5 +182,76 @@ describe("projectEndTime", () => {
         }),
       ),
     ).toBe(5);
+  });
+});
+
+describe("evaluateProject on frozen projects", () => {
+  it("gives the same scene as on the same project unfrozen, for every easing", () => {
+    const kinds = [
+      "hold",
+      "linear",
+      "easeIn",
+      "easeOut",
+      "easeInOut",
+      "bezier",
+      "mystery",
+    ] as const;
+    const build = () => {
+      const d = device({ id: "dev" });
+      const l = light({ id: "l" });
+      const tracks = ["position.0", "rotation.2", "scale", "opacity"].map((path, n) =>
+        track(
+          d.id,
+          path,
+          Array.from({ length: 15 }, (_, i) =>
+            key(i * 0.5, Math.sin(i + n) * 10, {
+              kind: kinds[(i + n) % kinds.length] as (typeof kinds)[number] & "linear",
+              ...(kinds[(i + n) % kinds.length] === "bezier"
+                ? { bezier: [0.68, -0.6, 0.32, 1.6] }
+                : {}),
+            }),
+          ),
+        ),
+      );
+      tracks.push(track("light:l", "azimuth", [key(0, 0), key(7, 70, { kind: "easeIn" })]));
+      tracks.push(track("camera", "fov", [key(1, 20), key(2, 50)]));
+      return project({ devices: [d], lights: [l], tracks });
+    };
+    const deepFreeze = <T>(value: T): T => {
+      if (value && typeof value === "object") {
+        for (const v of Object.values(value)) deepFreeze(v);
+        Object.freeze(value);
+      }
+      return value;
+    };
+    const plain = build();
+    const frozen = deepFreeze(build());
+    for (let i = 0; i <= 300; i++) {
+      const t = i * 0.025 - 0.2;
+      expect(evaluateProject(frozen, t)).toEqual(evaluateProject(plain, t));
+    }
+  });
+
+  it("copies records of an unexpected shape whole", () => {
+    const d = { ...device(), extra: "kept" } as ReturnType<typeof device>;
+    Object.freeze(d);
+    const p = project({ devices: [d], tracks: [track(d.id, "scale", [key(0, 3)])] });
+    const scene = evaluateProject(p, 0);
+    expect(scene.devices[0]).toEqual({ ...d, scale: 3 });
+  });
+});
+
+describe("evaluateProject on a project changed in place while it is built", () => {
+  it("follows keys and tracks edited after an earlier evaluation", () => {
+    const p = project({ tracks: [track("camera", "fov", [key(0, 0), key(1, 10), key(2, 20)])] });
+    expect(evaluateProject(p, 1.5).camera.fov).toBeCloseTo(15);
+    const keys = p.tracks[0].keyframes;
+    keys[1].t = 1.8;
+    keys[1].value = 0;
+    expect(evaluateProject(p, 1.5).camera.fov).toBeCloseTo(0);
+    setKey(p, "camera", "fov", 1.9, 100);
+    expect(evaluateProject(p, 1.9).camera.fov).toBeCloseTo(100);
+    p.tracks.push(track("camera", "position.1", [key(0, 7)]));
+    expect(evaluateProject(p, 0).camera.position[1]).toBe(7);
   });
 });

@@ -3,10 +3,17 @@
  * Runs for every drawn and exported frame, so it copies only what tracks change: a record
  * without animated values comes back as the very same object, and screen media is never copied.
  */
-import { BACKGROUND_TARGET, CAMERA_TARGET, type Keyframe, type Track } from "../animationTypes";
+import {
+  BACKGROUND_TARGET,
+  CAMERA_TARGET,
+  type BezierPoints,
+  type EasingKind,
+  type Keyframe,
+  type Track,
+} from "../animationTypes";
 import type { Background, Camera, Device, Environment, Light, Project } from "../project";
 import { backgroundChannels, backgroundFromChannels } from "./background";
-import { applyEasing } from "./easing";
+import { applyEasing, DEFAULT_BEZIER, solveCubicBezier } from "./easing";
 import { lightTargetId } from "./targets";
 
 /** What every renderer, panel and exporter draws: the project's scene at one time. */
@@ -140,7 +147,7 @@ function writePlan(root: object, plan: PathPlan, value: number, copied?: object[
     }
     if (child === null || typeof child !== "object") return false;
     if (copied && !copied.includes(child)) {
-      child = Array.isArray(child) ? child.slice() : { ...child };
+      child = Array.isArray(child) ? copyList(child) : copyFields(child as object);
       copied.push(child as object);
       node[step] = child;
     }
@@ -163,6 +170,13 @@ interface PlannedTrack {
   /** Key times side by side, so the search does not visit every key record. */
   times: Float64Array | null;
   timesOf: Keyframe[] | null;
+  /**
+   * Values and easings side by side too, kept only for frozen keys (every published project is
+   * frozen by the store): nothing can change them behind the cache's back.
+   */
+  values: Float64Array | null;
+  kinds: Uint8Array | null;
+  beziers: (BezierPoints | undefined)[] | null;
 }
 
 interface TracksPlan {
@@ -202,6 +216,9 @@ function planTracks(tracks: Track[]): TracksPlan {
     path: planPath(track.property),
     times: null,
     timesOf: null,
+    values: null,
+    kinds: null,
+    beziers: null,
   }));
   const byTarget = new Map<string, PlannedTrack[]>();
   for (const entry of order) {
@@ -214,32 +231,106 @@ function planTracks(tracks: Track[]): TracksPlan {
   return plan;
 }
 
-function keyTimes(entry: PlannedTrack): Float64Array {
-  const keys = entry.track.keyframes;
-  if (entry.times === null || entry.timesOf !== keys || entry.times.length !== keys.length) {
-    const times = new Float64Array(keys.length);
-    for (let i = 0; i < keys.length; i++) times[i] = keys[i].t;
-    entry.times = times;
-    entry.timesOf = keys;
+const KIND_CODES: Record<EasingKind, number> = {
+  hold: 0,
+  linear: 1,
+  easeIn: 2,
+  easeOut: 3,
+  easeInOut: 4,
+  bezier: 5,
+};
+const UNKNOWN_KIND = 1;
+
+/** `applyEasing` by kind code, for the frozen fast path. */
+function easeByCode(code: number, p: number, bezier: BezierPoints | undefined): number {
+  switch (code) {
+    case 0:
+      return p >= 1 ? 1 : 0;
+    case 2:
+      return p * p * p;
+    case 3: {
+      const q = 1 - p;
+      return 1 - q * q * q;
+    }
+    case 4: {
+      if (p < 0.5) return 4 * p * p * p;
+      const q = -2 * p + 2;
+      return 1 - (q * q * q) / 2;
+    }
+    case 5: {
+      const b = bezier ?? DEFAULT_BEZIER;
+      return solveCubicBezier(p, b[0], b[1], b[2], b[3]);
+    }
+    default:
+      return p;
   }
-  return entry.times;
 }
 
-/** `evaluateTrack` over the prepared key times. */
+function isFrozenKeys(track: Track, keys: Keyframe[]): boolean {
+  if (!Object.isFrozen(track) || !Object.isFrozen(keys)) return false;
+  return keys.every(
+    (k) =>
+      Object.isFrozen(k) &&
+      Object.isFrozen(k.easing) &&
+      (k.easing.bezier === undefined || Object.isFrozen(k.easing.bezier)),
+  );
+}
+
+function prepareKeys(entry: PlannedTrack): void {
+  const keys = entry.track.keyframes;
+  if (entry.times !== null && entry.timesOf === keys && entry.times.length === keys.length) return;
+  const n = keys.length;
+  const times = new Float64Array(n);
+  for (let i = 0; i < n; i++) times[i] = keys[i].t;
+  entry.times = times;
+  entry.timesOf = keys;
+  entry.values = entry.kinds = entry.beziers = null;
+  if (isFrozenKeys(entry.track, keys)) {
+    const values = new Float64Array(n);
+    const kinds = new Uint8Array(n);
+    const beziers: (BezierPoints | undefined)[] = new Array(n);
+    for (let i = 0; i < n; i++) {
+      values[i] = keys[i].value;
+      const kind = keys[i].easing.kind;
+      kinds[i] = Object.prototype.hasOwnProperty.call(KIND_CODES, kind)
+        ? KIND_CODES[kind]
+        : UNKNOWN_KIND;
+      beziers[i] = keys[i].easing.bezier;
+    }
+    entry.values = values;
+    entry.kinds = kinds;
+    entry.beziers = beziers;
+  }
+}
+
+/** `evaluateTrack` over the prepared key arrays. */
 function evaluatePlanned(entry: PlannedTrack, t: number): number | undefined {
   const track = entry.track;
   const keys = track.keyframes;
   const n = keys.length;
   if (!track.enabled || n === 0) return undefined;
-  if (n === 1 || t <= keys[0].t) return keys[0].value;
-  if (t >= keys[n - 1].t) return keys[n - 1].value;
-  const times = keyTimes(entry);
+  prepareKeys(entry);
+  const times = entry.times!;
+  const values = entry.values;
+  if (values !== null) {
+    if (n === 1 || t <= times[0]) return values[0];
+    if (t >= times[n - 1]) return values[n - 1];
+  } else {
+    if (n === 1 || t <= keys[0].t) return keys[0].value;
+    if (t >= keys[n - 1].t) return keys[n - 1].value;
+  }
   let lo = 0;
   let hi = n - 1;
   while (hi - lo > 1) {
     const mid = (lo + hi) >> 1;
     if (times[mid] <= t) lo = mid;
     else hi = mid;
+  }
+  if (values !== null) {
+    const span = times[hi] - times[lo];
+    if (span <= 0) return values[hi];
+    const e = easeByCode(entry.kinds![lo], (t - times[lo]) / span, entry.beziers![lo]);
+    return values[lo] + (values[hi] - values[lo]) * e;
   }
   const a = keys[lo];
   const b = keys[hi];
@@ -251,11 +342,87 @@ function evaluatePlanned(entry: PlannedTrack, t: number): number | undefined {
   return segmentValue(a, b, t);
 }
 
+/*
+ * Shallow copies. Published projects are frozen, and V8 copies frozen objects and lists through
+ * its slow paths (spread and slice of a frozen record cost tens of times more), so the records
+ * evaluation copies on every frame are rebuilt field by field from their known shapes. A record
+ * whose fields differ from the known shape is copied generically.
+ */
+
+function copyList<T>(list: readonly T[]): T[] {
+  const out = new Array<T>(list.length);
+  for (let i = 0; i < list.length; i++) out[i] = list[i];
+  return out;
+}
+
+function copyFields<T extends object>(record: T): T {
+  const out = {} as Record<string, unknown>;
+  for (const key of Object.keys(record)) out[key] = (record as Record<string, unknown>)[key];
+  return out as T;
+}
+
+const CAMERA_FIELDS = 5;
+function copyCamera(c: Camera): Camera {
+  if (Object.keys(c).length !== CAMERA_FIELDS) return copyFields(c);
+  return {
+    position: c.position,
+    rotation: c.rotation,
+    fov: c.fov,
+    dof: c.dof,
+    motionBlur: c.motionBlur,
+  };
+}
+
+const LIGHT_FIELDS = 7;
+function copyLight(l: Light): Light {
+  if (Object.keys(l).length !== LIGHT_FIELDS) return copyFields(l);
+  return {
+    id: l.id,
+    name: l.name,
+    color: l.color,
+    azimuth: l.azimuth,
+    elevation: l.elevation,
+    intensity: l.intensity,
+    size: l.size,
+  };
+}
+
+const DEVICE_FIELDS = 17;
+function copyDevice(d: Device): Device {
+  const cover = d.coverMedia !== undefined;
+  if (Object.keys(d).length !== DEVICE_FIELDS + (cover ? 1 : 0)) return copyFields(d);
+  const copy: Device = {
+    id: d.id,
+    modelId: d.modelId,
+    name: d.name,
+    orientation: d.orientation,
+    position: d.position,
+    rotation: d.rotation,
+    scale: d.scale,
+    color: d.color,
+    clay: d.clay,
+    clayColor: d.clayColor,
+    shadow: d.shadow,
+    glassReflections: d.glassReflections,
+    opacity: d.opacity,
+    media: d.media,
+    siteTime: d.siteTime,
+    lidOpen: d.lidOpen,
+    visible: d.visible,
+  };
+  if (cover) copy.coverMedia = d.coverMedia;
+  return copy;
+}
+
+/** The channel record is made fresh for each evaluation and can be written as it is. */
+const ownRecord = <T>(record: T): T => record;
+
 /** The record with its animated values written, or the record itself when none applies. */
 function applyPlanned<T extends object>(
   record: T,
   entries: PlannedTrack[] | undefined,
   t: number,
+  copyRecord: (record: T) => T,
 ): T {
   if (!entries) return record;
   let copy: T | undefined;
@@ -267,7 +434,7 @@ function applyPlanned<T extends object>(
     if (value === undefined) continue;
     // Only the record and the lists or records a path enters are copied; screen media and every
     // other field are shared with the stored record.
-    if (copy === undefined) copy = { ...record };
+    if (copy === undefined) copy = copyRecord(record);
     const path = entry.path;
     const fields = copy as Record<string, unknown>;
     if (path.index === -1) {
@@ -278,7 +445,7 @@ function applyPlanned<T extends object>(
       if (Array.isArray(list) && path.index < list.length && typeof list[path.index] === "number") {
         copied ??= [];
         if (!copied.includes(list)) {
-          list = list.slice();
+          list = copyList(list);
           copied.push(list as object);
           fields[path.field] = list;
         }
@@ -308,18 +475,18 @@ function mapShared<T>(list: T[], map: (item: T) => T): T[] {
 export function evaluateProject(project: Project, t: number): EvaluatedScene {
   const { byTarget } = planTracks(project.tracks);
 
-  const camera = applyPlanned(project.camera, byTarget.get(CAMERA_TARGET), t);
+  const camera = applyPlanned(project.camera, byTarget.get(CAMERA_TARGET), t, copyCamera);
   const lights = mapShared(project.lights, (light) =>
-    applyPlanned(light, byTarget.get(lightTargetId(light.id)), t),
+    applyPlanned(light, byTarget.get(lightTargetId(light.id)), t, copyLight),
   );
   const devices = mapShared(project.devices, (device) =>
-    applyPlanned(device, byTarget.get(device.id), t),
+    applyPlanned(device, byTarget.get(device.id), t, copyDevice),
   );
 
   let background = project.background;
   const backgroundTracks = byTarget.get(BACKGROUND_TARGET);
   if (backgroundTracks && (background.type === "color" || background.type === "gradient")) {
-    const channels = applyPlanned(backgroundChannels(background), backgroundTracks, t);
+    const channels = applyPlanned(backgroundChannels(background), backgroundTracks, t, ownRecord);
     background = backgroundFromChannels(background, channels);
   }
 
