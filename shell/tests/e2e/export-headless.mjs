@@ -1,0 +1,124 @@
+// Shared by the export-*.e2e.mjs specs: a headless export of an example project
+// from the real command line, with the embedded interface, checked with ffprobe.
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, "../../..");
+const extension = { prores: "mov", mp4: "mp4", "webm-alpha": "webm", "png-sequence": "zip" };
+// 3 s at 24 fps, 16:9 at height 360.
+const FRAMES = 72;
+const WIDTH = 640;
+const HEIGHT = 360;
+
+/** The model service on a free loopback port, stopped when the spec's check ends. */
+async function startAcervo() {
+  const bin =
+    process.env.ACERVO_BIN ??
+    path.resolve(path.dirname(process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin")), "../acervo/acervo");
+  const child = spawn(bin, ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  let text = "";
+  for await (const chunk of child.stdout) {
+    text += chunk;
+    if (text.includes("\n")) break;
+  }
+  return { child, base: text.trim() };
+}
+
+function probe(file, decoder = []) {
+  const out = execFileSync("ffprobe", [
+    "-v", "error", ...decoder, "-count_frames", "-select_streams", "v:0",
+    "-show_entries", "stream=codec_name,width,height,pix_fmt,nb_read_frames:stream_tags",
+    "-of", "json", file,
+  ]);
+  return JSON.parse(out.toString()).streams[0] ?? {};
+}
+
+function result(name, ok, detail) {
+  return { name, ok: !!ok, detail: ok ? "" : String(detail) };
+}
+
+/**
+ * A spec exporting the example phone to `format`, or with format null a run with no project
+ * at all, which must fail with the readiness message.
+ */
+export function exportSpec(format) {
+  let acervo = null;
+  const out = (home) => path.join(home, "saida", `Telefone girando.${extension[format ?? "mp4"]}`);
+  return {
+    waitForExit: true,
+    timeoutMs: format ? 150_000 : 130_000,
+    async prepare({ home }) {
+      execFileSync("mkdir", ["-p", path.join(home, "saida")]);
+      acervo = await startAcervo();
+    },
+    env: () => ({ PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: acervo.base, PRAVELIN_NON_UNIQUE: "1" }),
+    args: ({ home }) => [
+      ...(format ? [path.join(root, "examples/telefone-girando.pravelin")] : []),
+      "--export", out(home), "--format", format ?? "mp4", "--height", String(HEIGHT), "--fps", "24",
+    ],
+    async check({ home, stdout, status }) {
+      acervo?.child.kill();
+      if (acervo) await once(acervo.child, "exit");
+      const file = out(home);
+      const line = stdout.split("\n").filter((l) => /^(ok|erro) /.test(l)).pop() ?? "";
+      if (!format) {
+        return [
+          result("exit status 1", status === 1, `status ${status}`),
+          result(
+            "readiness message",
+            line.startsWith("erro a cena não ficou pronta a tempo — ") &&
+              line.endsWith("o projeto ainda não abriu (tela inicial)"),
+            line,
+          ),
+          result("nothing written", !existsSync(file), file),
+        ];
+      }
+      const checks = [
+        result("exit status 0", status === 0, `status ${status}`),
+        result("result line", line === `ok ${file}`, line),
+      ];
+      if (!existsSync(file)) return [...checks, result("file written", false, file)];
+      let stream;
+      if (format === "png-sequence") {
+        const { unzipSync } = createRequire(path.join(root, "ui/package.json"))("fflate");
+        const entries = unzipSync(readFileSync(file));
+        const names = Object.keys(entries);
+        const expected = Array.from({ length: FRAMES }, (_, i) => `Telefone girando_${String(i).padStart(2, "0")}.png`);
+        checks.push(result("entries in order", JSON.stringify(names) === JSON.stringify(expected), names.slice(0, 3)));
+        const frame = path.join(home, "frame.png");
+        writeFileSync(frame, entries[names[FRAMES / 2]] ?? new Uint8Array());
+        stream = { ...probe(frame), nb_read_frames: String(names.length) };
+        checks.push(result("png with alpha", stream.pix_fmt === "rgba", stream.pix_fmt));
+      } else {
+        stream = probe(file, format === "webm-alpha" ? ["-c:v", "libvpx-vp9"] : []);
+        const codec = { prores: "prores", mp4: "h264", "webm-alpha": "vp9" }[format];
+        checks.push(result(`codec ${codec}`, stream.codec_name === codec, stream.codec_name));
+      }
+      checks.push(
+        result("size", stream.width === WIDTH && stream.height === HEIGHT, `${stream.width}x${stream.height}`),
+        result(`${FRAMES} frames`, stream.nb_read_frames === String(FRAMES), stream.nb_read_frames),
+      );
+      if (format === "prores") {
+        checks.push(result("alpha plane", String(stream.pix_fmt).startsWith("yuva444"), stream.pix_fmt));
+      }
+      if (format === "webm-alpha") {
+        const tags = stream.tags ?? {};
+        checks.push(result("alpha_mode=1", (tags.alpha_mode ?? tags.ALPHA_MODE) === "1", JSON.stringify(tags)));
+        // The phone on a transparent background: the top-left corner is see-through.
+        const corner = execFileSync("ffmpeg", [
+          "-v", "error", "-c:v", "libvpx-vp9", "-i", file, "-frames:v", "1",
+          "-vf", "crop=2:2:0:0", "-f", "rawvideo", "-pix_fmt", "rgba", "-",
+        ]);
+        checks.push(result("transparent corner", corner[3] < 16, `alpha ${corner[3]}`));
+      }
+      return checks;
+    },
+  };
+}

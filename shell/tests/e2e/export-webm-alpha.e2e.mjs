@@ -1,0 +1,3 @@
+import { exportSpec } from "./export-headless.mjs";
+
+export default exportSpec("webm-alpha");
