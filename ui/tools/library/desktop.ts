@@ -13,7 +13,8 @@ export function buildDesktop(b: ModelBuilder, root: Node, m: DeviceModel): void 
   const parts = new Parts();
   const geom = b.group("Geom", root);
   const panelT = Math.min(1.2, Math.max(D * 0.08, 0.3));
-  const hasStand = D > panelT * 3;
+  // A wall-hung panel (a few centimetres deep at most) has no stand.
+  const hasStand = D > Math.max(panelT * 3, 4);
   // An all-in-one has a chin below the screen; a plain display does not.
   const chin = m.id === "imac-24" ? 0.2 * S.height : 0;
   const panelH = hasStand ? Math.min(S.height + 2 * m.bezel + chin, H * 0.9) : H;

@@ -132,11 +132,13 @@ export function buildTabletOnKeyboard(b: ModelBuilder, root: Node, m: DeviceMode
   const S = m.screenSize ?? { width: W - 2 * m.bezel, height: H - 2 * m.bezel };
   const tabletH = S.height + 2 * m.bezel;
   const tabletT = 0.6;
-  const tilt = 20;
+  const tilt = (20 * Math.PI) / 180;
   const baseT = 0.6;
-  const lift = Math.max(0.4, H - baseT - tabletH * Math.cos((tilt * Math.PI) / 180) - 0.2);
-  const baseD = D - tabletH * Math.sin((tilt * Math.PI) / 180) * 0.55;
-
+  // The tablet's top edge leans back to the rear of the box; the keyboard
+  // reaches the front. Its lower edge floats above the keys.
+  const pivotZ = -D / 2 + tabletH * Math.sin(tilt) + (tabletT / 2) * Math.cos(tilt);
+  const pivotY = H - tabletH * Math.cos(tilt) - (tabletT / 2) * Math.sin(tilt);
+  const baseD = D - 0.6;
   const base = new Parts();
   const zFront = D / 2;
   const zMid = zFront - baseD / 2;
@@ -174,7 +176,7 @@ export function buildTabletOnKeyboard(b: ModelBuilder, root: Node, m: DeviceMode
   keys.emit(b, baseNode, "Key_");
 
   // The tablet, hinged at its lower edge and leaning back.
-  const stand = b.group("Stand", root, [0, baseT + lift, zMid - baseD * 0.05], [-tilt, 0, 0]);
+  const stand = b.group("Stand", root, [0, pivotY, pivotZ], [(-tilt * 180) / Math.PI, 0, 0]);
   const tablet = new Parts();
   tablet.add(mats.body, place(roundedSlab(W, tabletH, tabletT, r, 0.2, 10), [0, tabletH / 2, 0]));
   tablet.add(

@@ -235,11 +235,19 @@ export function buildSlabDevice(b: ModelBuilder, root: Node, m: DeviceModel): vo
   const front = D / 2;
   const thin = D < 0.2;
 
+  // The camera bump counts in the catalog's depth: the slab is what is left.
+  const cam = cameraFor(cameraLayout(m.id, m.category), W, H);
+  const islandT = cam.island ? Math.min(0.12, D * 0.12) + 0.02 : 0;
+  const lensOut = Math.max(0, ...cam.lenses.map((l) => Math.min(0.1, l.r * 0.35)));
+  const bump = thin ? 0 : Math.min(islandT + lensOut + 0.01, D * 0.3);
+  const slabD = D - bump;
+  const slabZ = bump / 2;
+
   // Body: a bevelled slab whose sides read as the metal frame.
   const bevel = thin
     ? Math.min(D * 0.2, 0.01)
-    : Math.min(D * 0.25, Math.max(m.bezel * 0.7, 0.04), 0.25);
-  parts.add(mats.body, slab(W, H, Math.max(D, 0.002), r, bevel, 10));
+    : Math.min(slabD * 0.25, Math.max(m.bezel * 0.7, 0.04), 0.25);
+  parts.add(mats.body, place(slab(W, H, Math.max(slabD, 0.002), r, bevel, 10), [0, 0, slabZ]));
 
   // Front glass over the flat face, then the screen just above it.
   const faceW = W - 2 * bevel;
@@ -297,19 +305,18 @@ export function buildSlabDevice(b: ModelBuilder, root: Node, m: DeviceModel): vo
   }
 
   // The back: a satin plate with the camera island and lenses.
-  const back = -D / 2;
+  const back = slabZ - slabD / 2;
   if (!thin) {
     parts.add(
       mats.back,
       place(plate(faceW, faceH, Math.max(r - bevel, 0.02), true), [0, 0, back - gap]),
     );
   }
-  const cam = cameraFor(cameraLayout(m.id, m.category), W, H);
   // Laid out as seen from the front; from the back the island sits on the other side.
   const mirror = (x: number) => -x;
   let lensBase = back - gap;
   if (cam.island) {
-    const t = Math.min(0.12, D * 0.12) + 0.02;
+    const t = islandT;
     const isl = cam.island;
     const g = roundedSlab(isl.w, isl.h, t, isl.r, t * 0.45, 8);
     parts.add(mats.back, place(g, [mirror(isl.x), isl.y, back - t / 2 + 0.01]));
@@ -334,14 +341,14 @@ export function buildSlabDevice(b: ModelBuilder, root: Node, m: DeviceModel): vo
     const bd = Math.max(D * 0.3, 0.12);
     const u = H / 15;
     const side = (x: number, y: number, len: number) =>
-      parts.add(mats.body, place(box(0.08, len, bd), [x, y, 0]));
+      parts.add(mats.body, place(box(0.08, len, bd), [x, y, slabZ]));
     if (m.category === "phone") {
       side(W / 2 + 0.02, H * 0.17, 1.5 * u);
       side(-W / 2 - 0.02, H * 0.24, 0.55 * u);
       side(-W / 2 - 0.02, H * 0.15, 0.9 * u);
       side(-W / 2 - 0.02, H * 0.07, 0.9 * u);
     } else {
-      parts.add(mats.body, place(box(0.9 * u, 0.08, bd), [W / 2 - 0.15 * W, H / 2 + 0.02, 0]));
+      parts.add(mats.body, place(box(0.9 * u, 0.08, bd), [W / 2 - 0.15 * W, H / 2 + 0.02, slabZ]));
       side(W / 2 + 0.02, H * 0.36, 0.9 * u);
       side(W / 2 + 0.02, H * 0.3, 0.9 * u);
     }

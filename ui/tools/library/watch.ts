@@ -13,34 +13,43 @@ export function buildWatch(b: ModelBuilder, root: Node, m: DeviceModel): void {
   const mats = bodyMaterials(m.colors[0].hex);
   const caseH = Math.min(S.height + 2 * m.bezel, H * 0.7);
   const caseT = Math.min(D * 0.18, W * 0.3);
+  // The crown sticks out of the case's right side; both fit in the width.
+  const crownOut = caseT * 0.3;
+  const caseW = W - crownOut;
+  const cx = -crownOut / 2;
   const caseR = Math.max(m.body.cornerRadius, W * 0.22);
   const parts = new Parts();
   const zCase = D / 2 - caseT / 2;
-  parts.add(mats.body, place(roundedSlab(W, caseH, caseT, caseR, caseT * 0.35, 12), [0, 0, zCase]));
+  parts.add(
+    mats.body,
+    place(roundedSlab(caseW, caseH, caseT, caseR, caseT * 0.35, 12), [cx, 0, zCase]),
+  );
   parts.add(
     NEUTRAL.bezel,
-    place(plate(W - caseT * 0.6, caseH - caseT * 0.6, caseR * 0.85), [0, 0, D / 2 + 0.003]),
+    place(plate(caseW - caseT * 0.6, caseH - caseT * 0.6, caseR * 0.85), [cx, 0, D / 2 + 0.003]),
   );
-  const screen = place(plate(S.width, S.height, Math.max(caseR - m.bezel, 0.1), false, 10), [
-    0,
+  const screenW = Math.min(S.width, caseW - caseT * 0.7);
+  const screen = place(plate(screenW, S.height, Math.max(caseR - m.bezel, 0.1), false, 10), [
+    cx,
     0,
     D / 2 + 0.006,
   ]);
 
   // Crown and side button on the right.
   const crownR = caseH * 0.1;
+  const right = cx + caseW / 2;
   parts.add(
     mats.body,
-    place(puck(crownR, caseT * 0.35, 24), [W / 2 - 0.01, caseH * 0.18, zCase], [0, 90, 0]),
+    place(puck(crownR, crownOut, 24), [right - 0.005, caseH * 0.18, zCase], [0, 90, 0]),
   );
   parts.add(
     mats.body,
-    place(box(0.1, caseH * 0.28, caseT * 0.3), [W / 2 + 0.03, -caseH * 0.15, zCase]),
+    place(box(0.1, caseH * 0.28, caseT * 0.3), [right + 0.03, -caseH * 0.15, zCase]),
   );
   // The sensor under the case.
   parts.add(
     NEUTRAL.lens,
-    place(plate(W * 0.5, W * 0.5, W * 0.25, true), [0, 0, zCase - caseT / 2 - 0.003]),
+    place(plate(caseW * 0.5, caseW * 0.5, caseW * 0.25, true), [cx, 0, zCase - caseT / 2 - 0.003]),
   );
 
   // The band: a closed loop in the YZ plane, as wide as most of the case,
@@ -55,7 +64,7 @@ export function buildWatch(b: ModelBuilder, root: Node, m: DeviceModel): void {
     10,
   );
   outer.holes.push(inner);
-  const bandW = W * 0.78;
+  const bandW = caseW * 0.78;
   const band = new ExtrudeGeometry(outer, {
     depth: bandW,
     bevelEnabled: true,
@@ -70,7 +79,7 @@ export function buildWatch(b: ModelBuilder, root: Node, m: DeviceModel): void {
   band.rotateX(Math.PI / 2);
   band.computeBoundingBox();
   const bb = band.boundingBox!;
-  band.translate(-(bb.min.x + bb.max.x) / 2, -(bb.min.y + bb.max.y) / 2, -D / 2 - bb.min.z);
+  band.translate(cx - (bb.min.x + bb.max.x) / 2, -(bb.min.y + bb.max.y) / 2, -D / 2 - bb.min.z);
   parts.add(NEUTRAL.band, band);
 
   const geom = b.group("Geom", root);
