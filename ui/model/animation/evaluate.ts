@@ -425,37 +425,43 @@ function applyPlanned<T extends object>(
   copyRecord: (record: T) => T,
 ): T {
   if (!entries) return record;
-  let copy: T | undefined;
+  const stored = record as Record<string, unknown>;
+  let copy: Record<string, unknown> | undefined;
   let copied: object[] | undefined;
   for (let i = 0; i < entries.length; i++) {
     const entry = entries[i];
-    if (!entry.path.safe) continue;
+    const path = entry.path;
+    // Only paths that end on a stored number are written (inherited members such as functions
+    // or the prototype are never numbers), so a track naming nothing leaves the record as it is.
+    let list: unknown;
+    if (path.index === -1) {
+      if (typeof stored[path.field] !== "number") continue;
+    } else if (path.index >= 0) {
+      list = stored[path.field];
+      if (!Array.isArray(list) || path.index >= list.length || typeof list[path.index] !== "number")
+        continue;
+    } else if (!path.safe || !canWrite(record, path)) {
+      continue;
+    }
     const value = evaluatePlanned(entry, t);
     if (value === undefined) continue;
     // Only the record and the lists or records a path enters are copied; screen media and every
     // other field are shared with the stored record.
-    if (copy === undefined) copy = copyRecord(record);
-    const path = entry.path;
-    const fields = copy as Record<string, unknown>;
+    if (copy === undefined) copy = copyRecord(record) as Record<string, unknown>;
     if (path.index === -1) {
-      // Inherited members (functions, the prototype) are never numbers, so never written.
-      if (typeof fields[path.field] === "number") fields[path.field] = value;
+      copy[path.field] = value;
     } else if (path.index >= 0) {
-      let list = fields[path.field];
-      if (Array.isArray(list) && path.index < list.length && typeof list[path.index] === "number") {
-        copied ??= [];
-        if (!copied.includes(list)) {
-          list = copyList(list);
-          copied.push(list as object);
-          fields[path.field] = list;
-        }
-        (list as number[])[path.index] = value;
+      let target = copy[path.field] as number[];
+      if (target === list) {
+        target = copyList(target);
+        copy[path.field] = target;
       }
+      target[path.index] = value;
     } else {
       writePlan(copy, path, value, (copied ??= []));
     }
   }
-  return copy ?? record;
+  return (copy as T | undefined) ?? record;
 }
 
 /** Maps a list, handing back the list itself when every element came back unchanged. */
