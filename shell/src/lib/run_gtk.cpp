@@ -51,7 +51,11 @@ int run(int argc, char** argv) {
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();
-    ctx.binaries_dir = PRAVELIN_SOURCE_BINARIES_DIR;
+    // Development copies of the helper programs; PRAVELIN_BINARIES_DIR points
+    // elsewhere (benchmarks swap in a sink for the encoder).
+    const char* binaries = g_getenv("PRAVELIN_BINARIES_DIR");
+    ctx.binaries_dir =
+        binaries != nullptr && *binaries != '\0' ? binaries : PRAVELIN_SOURCE_BINARIES_DIR;
     ctx.api_base = config.api_base;
 
     platform::Shell shell(config, ctx);

@@ -2,6 +2,7 @@
 // embedded interface (app), home-folder files (asset) and export previews.
 #include <libsoup/soup.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -26,18 +27,26 @@ constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
 bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (stream == nullptr) return true;
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (headers != nullptr) {
+  // With a known length the body is read straight into a buffer of its size.
+  std::size_t expected = 0;
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     const goffset length = soup_message_headers_get_content_length(headers);
     if (length > 0 && static_cast<std::size_t>(length) <= kMaxBody) {
-      out.reserve(static_cast<std::size_t>(length));
+      expected = static_cast<std::size_t>(length);
     }
   }
+  out.resize(expected > 0 ? expected + 1 : 65536);
   bool ok = true;
   std::size_t used = 0;
   for (;;) {
-    if (out.size() - used < 65536)
-      out.resize(std::max<std::size_t>(out.size() * 2, used + 1048576));
+    if (used == out.size()) {
+      if (used > kMaxBody) {
+        error = "corpo maior que 512 MiB";
+        ok = false;
+        break;
+      }
+      out.resize(used * 2);
+    }
     GError* err = nullptr;
     const gssize n =
         g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, &err);
@@ -49,15 +58,16 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
-    if (used > kMaxBody) {
-      error = "corpo maior que 512 MiB";
-      ok = false;
-      break;
-    }
   }
   out.resize(used);
   g_object_unref(stream);
   return ok;
+}
+
+// PRAVELIN_TRACE_IPC=1 prints where each call's time goes.
+bool trace_ipc() {
+  static const bool on = g_getenv("PRAVELIN_TRACE_IPC") != nullptr;
+  return on;
 }
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
@@ -84,15 +94,23 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
     return;
   }
   auto responder = std::make_shared<Responder>(request);
-  auto answer = [responder](Reply reply) { responder->reply(std::move(reply)); };
+  std::function<void(Reply)> answer = [responder](Reply reply) {
+    responder->reply(std::move(reply));
+  };
 
   Invocation inv;
   const char* path = webkit_uri_scheme_request_get_path(request);
   inv.command = paths::command_from_ipc_path(path != nullptr ? path : "");
 
+  const gint64 t0 = g_get_monotonic_time();
   Bytes body;
   std::string error;
-  if (!read_body(request, body, error)) {
+  const bool read_ok = read_body(request, body, error);
+  if (trace_ipc()) {
+    std::fprintf(stderr, "[ipc] %s: body %zu bytes read in %.2f ms\n", inv.command.c_str(),
+                 body.size(), static_cast<double>(g_get_monotonic_time() - t0) / 1000.0);
+  }
+  if (!read_ok) {
     answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + error));
     return;
   }
@@ -119,6 +137,16 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
     inv.args = std::move(args);
   }
 
+  if (trace_ipc()) {
+    const std::string name = inv.command;
+    answer = [responder, name, t0](Reply reply) {
+      const gint64 t1 = g_get_monotonic_time();
+      responder->reply(std::move(reply));
+      std::fprintf(stderr, "[ipc] %s: answered %.2f ms after the body arrived (finish %.2f ms)\n",
+                   name.c_str(), static_cast<double>(g_get_monotonic_time() - t0) / 1000.0,
+                   static_cast<double>(g_get_monotonic_time() - t1) / 1000.0);
+    };
+  }
   if (dispatcher_ != nullptr && dispatcher_->dispatch(std::move(inv), answer)) return;
 
   auto plugin = plugins_.find(inv.command);

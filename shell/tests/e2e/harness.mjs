@@ -18,6 +18,7 @@ import {
   statSync,
   existsSync,
   mkdirSync,
+  writeFileSync,
 } from "node:fs";
 import http from "node:http";
 import { createRequire } from "node:module";
@@ -132,13 +133,15 @@ const server = http.createServer((req, res) => {
   if (url.pathname.startsWith("/ui/")) {
     file = resolveUiModule(decodeURIComponent(url.pathname));
   } else {
-    const p = path.join(here, "pages", decodeURIComponent(url.pathname));
-    if (
-      p.startsWith(path.join(here, "pages")) &&
-      existsSync(p) &&
-      statSync(p).isFile()
-    )
-      file = p;
+    // The spec's own folder of pages first (spec.pagesDir), then pages/ here.
+    const dirs = [spec.pagesDir, path.join(here, "pages")].filter(Boolean);
+    for (const dir of dirs) {
+      const p = path.join(dir, decodeURIComponent(url.pathname));
+      if (p.startsWith(dir + path.sep) && existsSync(p) && statSync(p).isFile()) {
+        file = p;
+        break;
+      }
+    }
   }
   if (!file) {
     res.writeHead(404).end();
@@ -217,6 +220,7 @@ const shell = spawn(shellBin, args, {
   stdio: ["ignore", "pipe", "pipe"],
   detached: true,
 });
+context.pid = shell.pid;
 let stdout = "";
 let stderr = "";
 shell.stdout.on("data", (c) => (stdout += c));
@@ -314,6 +318,10 @@ for (const r of results) {
 if (results.length === 0) {
   failed++;
   console.log("not ok - no results reported");
+}
+if (process.env.PRAVELIN_E2E_LOG) {
+  // The shell's whole output, for digging into a run.
+  writeFileSync(process.env.PRAVELIN_E2E_LOG, `--- stderr\n${stderr}\n--- stdout\n${stdout}\n`);
 }
 if (failed > 0) {
   console.log("--- shell stderr (last 3000 characters)");
