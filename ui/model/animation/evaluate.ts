@@ -177,6 +177,8 @@ interface PlannedTrack {
   values: Float64Array | null;
   kinds: Uint8Array | null;
   beziers: (BezierPoints | undefined)[] | null;
+  /** Index of the segment found last time. */
+  segment: number;
 }
 
 interface TracksPlan {
@@ -219,6 +221,7 @@ function planTracks(tracks: Track[]): TracksPlan {
     values: null,
     kinds: null,
     beziers: null,
+    segment: 0,
   }));
   const byTarget = new Map<string, PlannedTrack[]>();
   for (const entry of order) {
@@ -319,12 +322,18 @@ function evaluatePlanned(entry: PlannedTrack, t: number): number | undefined {
     if (n === 1 || t <= keys[0].t) return keys[0].value;
     if (t >= keys[n - 1].t) return keys[n - 1].value;
   }
-  let lo = 0;
-  let hi = n - 1;
-  while (hi - lo > 1) {
-    const mid = (lo + hi) >> 1;
-    if (times[mid] <= t) lo = mid;
-    else hi = mid;
+  // Frames in order mostly fall in the segment of the frame before: try it before searching.
+  let lo = entry.segment;
+  let hi = lo + 1;
+  if (!(hi < n && times[lo] <= t && t < times[hi])) {
+    lo = 0;
+    hi = n - 1;
+    while (hi - lo > 1) {
+      const mid = (lo + hi) >> 1;
+      if (times[mid] <= t) lo = mid;
+      else hi = mid;
+    }
+    entry.segment = lo;
   }
   if (values !== null) {
     const span = times[hi] - times[lo];
