@@ -1,6 +1,9 @@
 #include "service.hpp"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +19,8 @@
 namespace acervo {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = 1024 * 1024;
+constexpr std::size_t kSlowChunk = 64 * 1024;
 
 const char* const kErrorPage =
     "<!doctype html><html><head><title>500 Internal Server Error</title></head>"
@@ -41,31 +45,64 @@ std::string base_url(const httplib::Request& req, const std::string& fallback) {
   return "http://" + (plain ? host : fallback);
 }
 
-// Sends `bytes` in chunks, applying a "truncate" or "slow" fault.
-void send_bytes(httplib::Response& res, std::shared_ptr<const std::string> bytes,
-                const std::string& content_type, const std::string& fault, int slow_ms) {
-  const std::size_t total = bytes->size();
-  const std::size_t stop_at = fault == "truncate" ? total / 2 : total;
-  const bool slow = fault == "slow";
-  res.set_content_provider(total, content_type,
-                           [bytes, stop_at, slow, slow_ms](std::size_t offset, std::size_t length,
-                                                           httplib::DataSink& sink) {
-                             if (offset >= stop_at)
-                               return false;  // hang up: the client sees a short body
-                             std::size_t n = std::min({length, kChunk, stop_at - offset});
-                             if (slow && slow_ms > 0)
-                               std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
-                             return sink.write(bytes->data() + offset, n);
-                           });
+// An open file shared by the chunks of one response.
+struct OpenFile {
+  int fd = -1;
+  std::size_t size = 0;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::shared_ptr<OpenFile> open_file(const std::filesystem::path& path) {
+  auto file = std::make_shared<OpenFile>();
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  file->size = static_cast<std::size_t>(st.st_size);
+  return file;
 }
 
-std::shared_ptr<const std::string> apply_corruption(std::string bytes, const std::string& fault) {
-  if (fault == "corrupt") {
-    // Same length, different content: only the digest can tell.
-    for (std::size_t i = bytes.size() / 3; i < bytes.size(); i += 997) bytes[i] ^= 0x5a;
-    if (bytes.empty()) bytes = "x";
+// Streams a file straight from disk in chunks (nothing is loaded up front, so
+// the first byte leaves at once), applying the fault asked for: "truncate"
+// hangs up halfway, "slow" pauses between small chunks, "corrupt" flips
+// bytes from a third of the way on, keeping the length.
+bool send_file(httplib::Response& res, const std::filesystem::path& path,
+               const std::string& content_type, const std::string& fault, int slow_ms) {
+  auto file = open_file(path);
+  if (!file) return false;
+  const std::size_t total = file->size;
+  if (total == 0 && fault == "corrupt") {
+    res.set_content("x", content_type);
+    return true;
   }
-  return std::make_shared<const std::string>(std::move(bytes));
+  const std::size_t stop_at = fault == "truncate" ? total / 2 : total;
+  const bool slow = fault == "slow";
+  const bool corrupt = fault == "corrupt";
+  const std::size_t chunk = slow ? kSlowChunk : kChunk;
+  res.set_content_provider(total, content_type,
+                           [file, stop_at, slow, slow_ms, corrupt, chunk](
+                               std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                             if (offset >= stop_at)
+                               return false;  // hang up: the client sees a short body
+                             std::size_t n = std::min({length, chunk, stop_at - offset});
+                             std::string buffer(n, '\0');
+                             ssize_t got =
+                                 ::pread(file->fd, buffer.data(), n, static_cast<off_t>(offset));
+                             if (got <= 0) return false;
+                             buffer.resize(static_cast<std::size_t>(got));
+                             if (corrupt) {
+                               const std::size_t from = file->size / 3;
+                               for (std::size_t i = 0; i < buffer.size(); ++i) {
+                                 const std::size_t at = offset + i;
+                                 if (at >= from && (at - from) % 997 == 0) buffer[i] ^= 0x5a;
+                               }
+                             }
+                             if (slow && slow_ms > 0)
+                               std::this_thread::sleep_for(std::chrono::milliseconds(slow_ms));
+                             return sink.write(buffer.data(), buffer.size());
+                           });
+  return true;
 }
 
 }  // namespace
@@ -106,36 +143,30 @@ void install_routes(httplib::Server& server, const Options& options) {
                const auto faults = Faults::load(faults_path);
                const auto fault = faults.models.count(id) ? faults.models.at(id) : "";
                if (fault == "error-page") return error_page(res);
-               auto file = library->model(id);
-               auto bytes = file ? read_file(file->path) : std::nullopt;
-               if (!bytes) {
+               if (!send_file(res, library->models_dir() / (id + ".glb"), "model/gltf-binary",
+                              fault, faults.slow_ms)) {
                  res.status = 404;
-                 return res.set_content("modelo não encontrado\n", "text/plain; charset=utf-8");
+                 res.set_content("modelo não encontrado\n", "text/plain; charset=utf-8");
                }
-               send_bytes(res, apply_corruption(std::move(*bytes), fault), "model/gltf-binary",
-                          fault, faults.slow_ms);
              });
 
-  server.Get(R"(/baixar/wallpapers/([^/]+))", [library, faults_path](const httplib::Request& req,
-                                                                     httplib::Response& res) {
-    const std::string name = req.matches[1];
-    if (!valid_wallpaper_name(name)) {
-      res.status = 404;
-      return;
-    }
-    const auto faults = Faults::load(faults_path);
-    const auto fault = faults.wallpapers.count(name) ? faults.wallpapers.at(name) : "";
-    if (fault == "error-page") return error_page(res);
-    auto bytes = read_file(library->wallpapers_dir() / name);
-    if (!bytes) {
-      res.status = 404;
-      return;
-    }
-    const auto type = name.ends_with(".webp")  ? "image/webp"
-                      : name.ends_with(".png") ? "image/png"
-                                               : "application/octet-stream";
-    send_bytes(res, apply_corruption(std::move(*bytes), fault), type, fault, faults.slow_ms);
-  });
+  server.Get(R"(/baixar/wallpapers/([^/]+))",
+             [library, faults_path](const httplib::Request& req, httplib::Response& res) {
+               const std::string name = req.matches[1];
+               if (!valid_wallpaper_name(name)) {
+                 res.status = 404;
+                 return;
+               }
+               const auto faults = Faults::load(faults_path);
+               const auto fault = faults.wallpapers.count(name) ? faults.wallpapers.at(name) : "";
+               if (fault == "error-page") return error_page(res);
+               const auto type = name.ends_with(".webp")  ? "image/webp"
+                                 : name.ends_with(".png") ? "image/png"
+                                                          : "application/octet-stream";
+               if (!send_file(res, library->wallpapers_dir() / name, type, fault, faults.slow_ms)) {
+                 res.status = 404;
+               }
+             });
 
   // The update feed: there is never an update to offer from a local library.
   server.Get(R"(/atualizacao/estavel/[^/]+/[^/]+/[^/]+)",

@@ -32,3 +32,10 @@ if(TARGET shell_unit_tests AND TARGET acervo)
     ACERVO_BINARY="$<TARGET_FILE:acervo>"
     PRAVELIN_BUILTIN_GLB="${PRAVELIN_BUILTIN_GLB}")
 endif()
+
+# The store's benchmark driver (bench/modelstore/run.sh).
+if(EXISTS ${CMAKE_SOURCE_DIR}/bench/modelstore/bench.cpp)
+  add_executable(modelstore_bench ${CMAKE_SOURCE_DIR}/bench/modelstore/bench.cpp)
+  target_link_libraries(modelstore_bench PRIVATE pravelin_core)
+  pravelin_warnings(modelstore_bench)
+endif()

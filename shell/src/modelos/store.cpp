@@ -30,14 +30,13 @@ std::string valid_utf8(const std::string& text) {
 }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::string bytes;
-  std::error_code ec;
-  auto size = std::filesystem::file_size(path, ec);
-  if (!ec) bytes.reserve(size);
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  const auto size = in.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(bytes.data(), size)) return std::nullopt;
   return bytes;
 }
 
@@ -81,8 +80,9 @@ bool valid_model_id(const std::string& id) {
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
                                                  const void* data, std::size_t size) {
-  std::string temp =
-      (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name.append(target.filename().string()).append(".XXXXXX");
+  std::string temp = (target.parent_path() / name).string();
   // Created 0666 before the umask, as a plain write would be.
   int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return std::string(std::strerror(errno));
