@@ -255,3 +255,41 @@ describe("evaluateProject on a project changed in place while it is built", () =
     expect(evaluateProject(p, 0).camera.position[1]).toBe(7);
   });
 });
+
+describe("evaluateProject keeps what nothing animates", () => {
+  it("returns every unanimated record itself, over seeded random projects", () => {
+    let seed = 12345;
+    const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+    const paths = ["position.0", "rotation.1", "scale", "opacity", "lidOpen"];
+    for (let run = 0; run < 40; run++) {
+      const devices = Array.from({ length: 4 }, () => device());
+      const lights = Array.from({ length: 2 }, () => light());
+      const targets = [
+        ...devices.map((d) => d.id),
+        ...lights.map((l) => `light:${l.id}`),
+        "camera",
+      ];
+      const tracks = targets
+        .filter(() => random() < 0.4)
+        .map((target) =>
+          track(
+            target,
+            target === "camera"
+              ? "fov"
+              : target.startsWith("light:")
+                ? "azimuth"
+                : paths[Math.floor(random() * paths.length)],
+            [key(0, random()), key(1, random())],
+            random() < 0.8,
+          ),
+        );
+      const p = project({ devices, lights, tracks });
+      const animated = new Set(tracks.filter((tr) => tr.enabled).map((tr) => tr.targetId));
+      const scene = evaluateProject(p, random());
+      devices.forEach((d, i) => expect(scene.devices[i] === d).toBe(!animated.has(d.id)));
+      lights.forEach((l, i) => expect(scene.lights[i] === l).toBe(!animated.has(`light:${l.id}`)));
+      expect(scene.camera === p.camera).toBe(!animated.has("camera"));
+      if (!devices.some((d) => animated.has(d.id))) expect(scene.devices).toBe(p.devices);
+    }
+  });
+});
