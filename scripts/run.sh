@@ -10,9 +10,23 @@ if [ ! -x build/shell/pravelin ]; then
   exit 0
 fi
 
-# Pravelin itself; extra arguments (a project file, --export …) pass through.
-if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/shell/pravelin "$@"
+# The local model service (acervo), unless PRAVELIN_API_BASE points elsewhere
+# or one already answers on its address; it stops when Pravelin exits.
+listening() { (exec 3<>/dev/tcp/127.0.0.1/47180) 2>/dev/null; }
+if [ -z "${PRAVELIN_API_BASE:-}" ] && [ -x build/acervo/acervo ] && ! listening; then
+  build/acervo/acervo --library library >/dev/null 2>build/acervo.log &
+  acervo_pid=$!
+  trap 'kill "$acervo_pid" 2>/dev/null || true' EXIT
+  for _ in $(seq 50); do listening && break; sleep 0.1; done
+  echo "run: model service on http://127.0.0.1:47180 (log: build/acervo.log)"
 fi
-echo "run: no display; opening Pravelin on a virtual one (xvfb-run)"
-exec xvfb-run -a -s "-screen 0 1920x1200x24" build/shell/pravelin "$@"
+
+# Pravelin itself; extra arguments (a project file, --export …) pass through.
+status=0
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  build/shell/pravelin "$@" || status=$?
+else
+  echo "run: no display; opening Pravelin on a virtual one (xvfb-run)"
+  xvfb-run -a -s "-screen 0 1920x1200x24" build/shell/pravelin "$@" || status=$?
+fi
+exit $status
