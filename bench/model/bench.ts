@@ -110,7 +110,11 @@ function timeEvaluate(
   return (used.user + used.system) / calls;
 }
 
-function benchEvaluate(): { playback: number; scattered: number } {
+function benchEvaluate(): {
+  playback: number;
+  scattered: number;
+  unfrozen: number;
+} {
   // Projects in the editor are frozen by the store's first edit, as here.
   const store = createEditorStore(heavyProject());
   store.getState().setName("bench");
@@ -128,6 +132,8 @@ function benchEvaluate(): { playback: number; scattered: number } {
       20_000,
       (i) => ((i * 7919) % 20_000) * 0.001,
     ),
+    // A project loaded but not edited yet is not frozen and takes the checked path.
+    unfrozen: timeEvaluate(heavyProject(), 20_000, (i) => (i % frames) / 60),
   };
 }
 
@@ -176,12 +182,15 @@ function benchHistory(): { imageBytes: number; retained: number } {
   return { imageBytes, retained: after - before };
 }
 
-const { playback, scattered } = benchEvaluate();
+const { playback, scattered, unfrozen } = benchEvaluate();
 console.log(
   `evaluateProject, frames in order: ${playback.toFixed(1)} µs per call (target < 50)`,
 );
 console.log(
   `evaluateProject, times scattered over the timeline: ${scattered.toFixed(1)} µs per call`,
+);
+console.log(
+  `evaluateProject, frames in order, project not frozen: ${unfrozen.toFixed(1)} µs per call`,
 );
 const { imageBytes, retained } = benchHistory();
 console.log(
