@@ -31,9 +31,9 @@ async function startAcervo() {
   return { child, base: text.trim() };
 }
 
-function probe(file, decoder = []) {
+function probe(file) {
   const out = execFileSync("ffprobe", [
-    "-v", "error", ...decoder, "-count_frames", "-select_streams", "v:0",
+    "-v", "error", "-count_frames", "-select_streams", "v:0",
     "-show_entries", "stream=codec_name,width,height,pix_fmt,nb_read_frames:stream_tags",
     "-of", "json", file,
   ]);
@@ -97,7 +97,7 @@ export function exportSpec(format) {
         stream = { ...probe(frame), nb_read_frames: String(names.length) };
         checks.push(result("png with alpha", stream.pix_fmt === "rgba", stream.pix_fmt));
       } else {
-        stream = probe(file, format === "webm-alpha" ? ["-c:v", "libvpx-vp9"] : []);
+        stream = probe(file);
         const codec = { prores: "prores", mp4: "h264", "webm-alpha": "vp9" }[format];
         checks.push(result(`codec ${codec}`, stream.codec_name === codec, stream.codec_name));
       }
