@@ -1,7 +1,15 @@
 import { beforeEach, describe, expect, it } from "vitest";
 import { createEditorStore, type EditorStore } from "../editorStore";
 import { createDefaultProject } from "../project";
-import { evaluateProject } from "../animation";
+import {
+  backgroundGroups,
+  cameraGroups,
+  deviceGroups,
+  easingPresets,
+  evaluateProject,
+  lightGroups,
+} from "../animation";
+import { translateTo } from "../i18n";
 import { orbitToPose } from "../orbit";
 import { animPresets, findAnimPreset } from "./animations";
 import { buildPresetTracks, presetStartCamera, unwrapAngles } from "./build";
@@ -218,5 +226,18 @@ describe("scene families", () => {
     expect(ids).not.toContain("cleanphone-x-2");
     expect(ids).not.toContain("empty");
     expect(ids).toContain("flow-3");
+  });
+});
+
+describe("texts shown for presets, easings and animatable properties", () => {
+  it("all have an English translation", () => {
+    const texts = [
+      ...animPresets.map((p) => p.name),
+      ...easingPresets.map((p) => p.label).filter((l) => l !== "Linear"),
+      ...[cameraGroups, deviceGroups, lightGroups, backgroundGroups].flatMap((groups) =>
+        groups.flatMap((g) => [g.label, ...(g.pathLabels ?? [])]),
+      ),
+    ].filter((text) => !["X", "Y", "Z", "R", "G", "B"].includes(text));
+    expect(texts.filter((text) => translateTo("en", text) === text)).toEqual([]);
   });
 });
