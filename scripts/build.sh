@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Builds everything in dependency order: the web interface (the shell embeds
-# it), the generated model library, then every C++ program.
+# Builds everything in dependency order: the generated model library, the web
+# interface (the shell embeds it), then every C++ program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-echo "build: web interface"
-(cd ui && npm run --silent build >/dev/null)
-
+# The model library first: it also mirrors the models into ui/public/models,
+# which the web interface's build and browser tests serve as /models/<id>.glb.
 if [ -x acervo/generate.sh ]; then
   echo "build: model library"
   acervo/generate.sh
 fi
+
+echo "build: web interface"
+(cd ui && npm run --silent build >/dev/null)
 
 echo "build: C++ (Release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
