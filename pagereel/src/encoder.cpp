@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace pagereel {
@@ -34,9 +32,6 @@ struct FrameDeleter {
 struct PacketDeleter {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 struct FormatDeleter {
   void operator()(AVFormatContext* f) const {
     if (f->pb) avio_closep(&f->pb);
@@ -55,8 +50,7 @@ struct Encoder::State {
   std::unique_ptr<AVCodecContext, CodecDeleter> codec;
   std::unique_ptr<AVFrame, FrameDeleter> frame;
   std::unique_ptr<AVPacket, PacketDeleter> packet;
-  std::unique_ptr<SwsContext, SwsDeleter> sws;
-  std::vector<std::uint8_t> padded;  // BGRA at the coded size, for odd sizes
+  bool frame_open = false;
   AVStream* stream = nullptr;
 
   void drain(bool flushing) {
@@ -96,14 +90,17 @@ Encoder::Encoder(const std::string& path, int width, int height, int fps)
   c->framerate = AVRational{fps, 1};
   c->gop_size = 2 * fps;  // a key frame every 2 s keeps seeking cheap
   c->keyint_min = 2 * fps;
-  c->max_b_frames = 2;
   c->color_range = AVCOL_RANGE_MPEG;
   c->colorspace = AVCOL_SPC_BT709;
   c->color_primaries = AVCOL_PRI_BT709;
   c->color_trc = AVCOL_TRC_BT709;
   c->sample_aspect_ratio = AVRational{1, 1};
+  c->thread_count = 0;  // as many encoder threads as the machine has cores
   if (s_->fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  av_opt_set(c->priv_data, "preset", "veryfast", 0);
+  // The fastest preset keeps a recording well under its own length; it also
+  // leaves out B-frames and CABAC, which makes scrubbing cheaper to decode.
+  // The files are larger, but a scrolling page is mostly still.
+  av_opt_set(c->priv_data, "preset", "ultrafast", 0);
   av_opt_set(c->priv_data, "crf", "20", 0);
   // Scene-cut key frames would break the fixed 2 s grid the player seeks on.
   av_opt_set(c->priv_data, "x264-params", "scenecut=0", 0);
@@ -129,17 +126,6 @@ Encoder::Encoder(const std::string& path, int width, int height, int fps)
   s_->frame->width = c->width;
   s_->frame->height = c->height;
   check(av_frame_get_buffer(s_->frame.get(), 0), "alocar quadro");
-
-  s_->sws.reset(sws_getContext(s_->coded_w, s_->coded_h, AV_PIX_FMT_BGRA, s_->coded_w, s_->coded_h,
-                               AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                               nullptr));
-  if (!s_->sws) throw EncoderError("falha ao codificar o vídeo: conversor de cores indisponível");
-  // Full-range RGB in, studio-range BT.709 out, matching the stream's tags.
-  const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(s_->sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-  if (s_->coded_w != width || s_->coded_h != height) {
-    s_->padded.assign(static_cast<size_t>(s_->coded_w) * s_->coded_h * 4, 0);
-  }
 }
 
 Encoder::~Encoder() {
@@ -152,25 +138,18 @@ Encoder::~Encoder() {
 int Encoder::coded_width() const { return s_->coded_w; }
 int Encoder::coded_height() const { return s_->coded_h; }
 
-void Encoder::add_frame(const std::uint8_t* bgra, int stride) {
-  const std::uint8_t* src = bgra;
-  int src_stride = stride;
-  if (!s_->padded.empty()) {
-    // Odd sizes: copy into the even buffer and repeat the last column and row.
-    const int row = s_->coded_w * 4;
-    for (int y = 0; y < s_->coded_h; ++y) {
-      const std::uint8_t* in = bgra + static_cast<size_t>(std::min(y, s_->height - 1)) * stride;
-      std::uint8_t* out = s_->padded.data() + static_cast<size_t>(y) * row;
-      std::memcpy(out, in, static_cast<size_t>(s_->width) * 4);
-      if (s_->coded_w != s_->width) std::memcpy(out + s_->width * 4, in + (s_->width - 1) * 4, 4);
-    }
-    src = s_->padded.data();
-    src_stride = row;
+std::uint8_t* Encoder::plane(int index) {
+  if (!s_->frame_open) {
+    check(av_frame_make_writable(s_->frame.get()), "preparar quadro");
+    s_->frame_open = true;
   }
-  check(av_frame_make_writable(s_->frame.get()), "preparar quadro");
-  const std::uint8_t* planes[1] = {src};
-  const int strides[1] = {src_stride};
-  sws_scale(s_->sws.get(), planes, strides, 0, s_->coded_h, s_->frame->data, s_->frame->linesize);
+  return s_->frame->data[index];
+}
+
+int Encoder::stride(int index) const { return s_->frame->linesize[index]; }
+
+void Encoder::send_frame() {
+  s_->frame_open = false;
   s_->frame->pts = s_->next_pts++;
   check(avcodec_send_frame(s_->codec.get(), s_->frame.get()), "enviar quadro");
   s_->drain(false);

@@ -1,4 +1,4 @@
-// H.264 in MP4 with FFmpeg: BGRA frames in, a file with its index first out.
+// H.264 in MP4 with FFmpeg: 4:2:0 frames in, a file with its index first out.
 #pragma once
 
 #include <cstdint>
@@ -15,14 +15,17 @@ struct EncoderError : std::runtime_error {
 class Encoder {
  public:
   // `width` and `height` are the picture's size; the coded size is rounded up
-  // to even numbers (4:2:0), the extra column/row repeating the edge pixels.
+  // to even numbers, as 4:2:0 needs.
   Encoder(const std::string& path, int width, int height, int fps);
   ~Encoder();
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
-  // One frame of width × height BGRA pixels, rows `stride` bytes apart.
-  void add_frame(const std::uint8_t* bgra, int stride);
+  // The next frame to fill: planes Y, U, V at the coded size. Fill it
+  // completely, then call `send_frame`.
+  std::uint8_t* plane(int index);
+  int stride(int index) const;
+  void send_frame();
   // Flushes the encoder and writes the trailer. Without it the file is removed.
   void finish();
 

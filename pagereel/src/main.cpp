@@ -15,6 +15,7 @@
 #include "encoder.hpp"
 #include "options.hpp"
 #include "scroll_plan.hpp"
+#include "yuv_page.hpp"
 
 namespace {
 
@@ -38,29 +39,54 @@ void report(int fd, const std::string& message) {
   }
 }
 
-void encode(const pagereel::Options& o, const pagereel::PageImage& page) {
-  const int w = o.pixel_width();
-  const int h = o.pixel_height();
-  const int safe = o.pixel_safe_top();
+void fill_row(std::uint8_t* out, int count, std::uint8_t value) { std::memset(out, value, count); }
+
+// Copies `count` bytes of a page row and repeats its last byte up to `width`
+// (an odd picture width padded to the even coded width).
+void copy_row(std::uint8_t* out, const std::uint8_t* in, int count, int width) {
+  std::memcpy(out, in, count);
+  if (width > count) std::memset(out + count, in[count - 1], width - count);
+}
+
+void encode(const pagereel::Options& o, const pagereel::PageImage& image) {
+  const pagereel::YuvPage page = pagereel::convert_page(image);
+  pagereel::Encoder encoder(o.output, o.pixel_width(), o.pixel_height(), pagereel::kFps);
+  const int w = encoder.coded_width();
+  const int h = encoder.coded_height();
+  // Rows shared by a chroma sample must come from the same source, so the safe
+  // band and every scroll offset are whole chroma rows (even luma rows).
+  const int safe = std::min(h, (o.pixel_safe_top() + 1) & ~1);
   const int visible = h - safe;
-  const size_t row = static_cast<size_t>(w) * 4;
+  const auto bg = page.background;
 
-  std::vector<std::uint8_t> frame(row * h);
-  // The safe band is painted once with the page's background and never changes.
-  for (int i = 0; i < w * safe; ++i) std::memcpy(&frame[i * 4], page.background, 4);
-
-  pagereel::Encoder encoder(o.output, w, h, pagereel::kFps);
   for (int offset : pagereel::scroll_offsets(page.height, visible, o.scale)) {
-    for (int y = 0; y < visible; ++y) {
-      std::uint8_t* out = frame.data() + (safe + y) * row;
-      const int src = offset + y;
-      if (src < page.height) {
-        std::memcpy(out, page.bgra.data() + src * row, row);
-      } else {  // a page shorter than the screen: the rest is background
-        for (int x = 0; x < w; ++x) std::memcpy(out + x * 4, page.background, 4);
+    offset &= ~1;
+    std::uint8_t* y_plane = encoder.plane(0);
+    for (int row = 0; row < h; ++row) {
+      std::uint8_t* out = y_plane + static_cast<size_t>(row) * encoder.stride(0);
+      const int src = offset + row - safe;
+      if (row < safe || src >= page.height) {
+        fill_row(out, w, bg.y);
+      } else {
+        copy_row(out, &page.y[static_cast<size_t>(src) * page.width], page.width, w);
       }
     }
-    encoder.add_frame(frame.data(), static_cast<int>(row));
+    for (int p = 1; p <= 2; ++p) {
+      const std::vector<std::uint8_t>& plane = p == 1 ? page.u : page.v;
+      const std::uint8_t fill = p == 1 ? bg.u : bg.v;
+      std::uint8_t* c_plane = encoder.plane(p);
+      for (int row = 0; row < h / 2; ++row) {
+        std::uint8_t* out = c_plane + static_cast<size_t>(row) * encoder.stride(p);
+        const int src = (offset - safe) / 2 + row;
+        if (row < safe / 2 || src >= page.chroma_height) {
+          fill_row(out, w / 2, fill);
+        } else {
+          copy_row(out, &plane[static_cast<size_t>(src) * page.chroma_width], page.chroma_width,
+                   w / 2);
+        }
+      }
+    }
+    encoder.send_frame();
   }
   encoder.finish();
 }

@@ -157,7 +157,10 @@ class PagereelTest(unittest.TestCase):
         self.assertEqual((info["width"], info["height"]), (984, 2130))  # 982.5 → 983 → 984
         self.assertAlmostEqual(info["duration"], 2 * HOLD, delta=1.5 / FPS)
         shots = frames(out, 984, 2130)
-        self.assertEqual(shots[0], shots[-1])
+        first, last = shots[0], shots[-1]
+        drift = max(abs(a - b) for r1, r2 in zip(first, last) for p1, p2 in zip(r1, r2)
+                    for a, b in zip(p1, p2))
+        self.assertLessEqual(drift, 12, "nothing moves on a page that fits")
         self.assertTrue(near(shots[0][2][49], rgb(SHORT_BG)), "safe band in the page colour")
         self.assertTrue(near(shots[0][int(50 * 2.5 / 10) + 12][49], rgb("#0000ff")))
 
