@@ -243,6 +243,17 @@ void Shell::register_plugins() {
     w->intercept_close = on;
     call.respond(Reply::ok());
   };
+  // Asks to close the calling window, as the window manager's close button does
+  // (the page's close handlers are told when it intercepts closing).
+  plugins_["plugin:window|close"] = [this](PluginCall& call) {
+    call.respond(Reply::ok());
+    const std::string label = call.window;
+    post_to_main([alive = std::weak_ptr<Windows>(windows_), label] {
+      auto windows = alive.lock();
+      if (!windows) return;
+      if (Window* w = windows->find(label)) gtk_window_close(GTK_WINDOW(w->window));
+    });
+  };
   // Closes the calling window without asking the page again.
   plugins_["plugin:window|destroy"] = [this](PluginCall& call) {
     call.respond(Reply::ok());

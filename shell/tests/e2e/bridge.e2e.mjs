@@ -3,6 +3,8 @@ import { mkdirSync, symlinkSync } from "node:fs";
 
 export default {
   page: "bridge.html",
+  // Nothing listens there: model calls fail at once instead of reaching a real service.
+  env: { PRAVELIN_API_BASE: "http://127.0.0.1:9" },
   prepare({ home }) {
     // A link inside the home folder that leads outside it.
     mkdirSync(home + "/fora", { recursive: true });

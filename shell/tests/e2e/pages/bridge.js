@@ -169,6 +169,58 @@ test("hundreds of concurrent calls are each answered exactly once", async () => 
   expect(all.filter((x) => !x).length).toBe(0);
 });
 
+test("random calls with random bodies each settle, and the shell stays up", async () => {
+  // A small seeded generator, so a failure can be replayed.
+  let seed = 20261217;
+  const rand = () => ((seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648);
+  const pick = (list) => list[Math.floor(rand() * list.length)];
+  const names = [
+    "App_ready", "pending_open", "export_job", "prores_available", "prores_begin", "prores_frame",
+    "prores_finish", "prores_abort", "wallpapers_dir", "modelos_em_cache", "modelo_em_cache",
+    "modelo_bytes", "record_available", "record_site", "plugin:fs|exists", "plugin:fs|read_file",
+    "plugin:fs|read_text_file", "plugin:fs|write_text_file", "plugin:fs|write_file", "plugin:fs|mkdir",
+    "plugin:fs|remove", "plugin:path|join", "plugin:event|emit", "Prores_frame", "%FF%FE", "a".repeat(5000),
+    "", "plugin:", "plugin:fs|", "\u0000",
+  ];
+  const values = () => pick([
+    -1, 2.5, 1e300, 0, 4294967296, "", "texto", home + "/fuzz/" + Math.floor(rand() * 5),
+    null, true, [], ["a", 1], { a: 1 }, "ftp://x", "../../etc/passwd",
+  ]);
+  const keys = ["path", "id", "width", "height", "fps", "nomes", "url", "scale", "safeTop", "contents",
+    "paths", "event", "payload", "recursive", "ok", "message"];
+  const statuses = new Map();
+  for (let i = 0; i < 300; i++) {
+    const name = pick(names);
+    const kind = pick(["json", "json", "bytes", "text", "none", "garbage"]);
+    let body;
+    const headers = {};
+    if (kind === "json") {
+      const o = {};
+      for (let k = 0; k < 4; k++) o[pick(keys)] = values();
+      body = JSON.stringify(o);
+      headers["Content-Type"] = "application/json";
+    } else if (kind === "bytes") {
+      body = new Uint8Array(Math.floor(rand() * 3000)).map(() => Math.floor(rand() * 256));
+      headers["Content-Type"] = "application/octet-stream";
+      if (rand() < 0.3) headers["Pravelin-Args"] = pick(["%7B%7D", "%ZZ", "[1]", encodeURIComponent('{"path":5}')]);
+    } else if (kind === "text") {
+      body = "olá";
+      headers["Content-Type"] = "text/plain";
+    } else if (kind === "garbage") {
+      body = new Uint8Array(64).map(() => Math.floor(rand() * 256));
+      headers["Content-Type"] = "application/json";
+    }
+    const encoded = name.startsWith("%") ? name : encodeURIComponent(name);
+    const r = await fetch("ipc://localhost/" + encoded, { method: "POST", headers, body });
+    statuses.set(r.status, (statuses.get(r.status) ?? 0) + 1);
+    await r.arrayBuffer();
+    if (r.status !== 200 && r.status !== 400) throw new Error(`${name} (${kind}): status ${r.status}`);
+  }
+  await shell.proresAbort();
+  // Still answering normally afterwards.
+  expect(await invoke("plugin:path|join", { paths: ["/a", "b"] })).toBe("/a/b");
+});
+
 test("the asset scheme serves home files and refuses escapes", async () => {
   await shell.writeTextFile(home + "/papel de parede.txt", "fundo");
   const ok = await fetch(shell.convertFileSrc(home + "/papel de parede.txt"));
