@@ -59,6 +59,10 @@ export const openUrl = (url: string) => invoke<null>("plugin:opener|open_url", {
 /** Shows a file selected in the file manager (or opens its folder). */
 export const revealItemInDir = (path: string) => invoke<null>("plugin:opener|reveal", { path });
 
+/** Broadcasts an event of the page's own to every window. */
+export const emitEvent = (event: string, payload: unknown = null) =>
+  invoke<null>("plugin:event|emit", { event, payload });
+
 export const restart = () => invoke<null>("plugin:process|restart");
 export const exit = (code = 0) => invoke<null>("plugin:process|exit", { code });
 
@@ -72,6 +76,8 @@ export interface ShellWindow {
   resizable: boolean;
 }
 export const listWindows = () => invoke<ShellWindow[]>("plugin:window|list");
+/** Asks to close this page's window, as its close button does (close handlers run first). */
+export const closeWindow = () => invoke<null>("plugin:window|close");
 /** Closes this page's window without asking the close handlers. */
 export const destroyWindow = () => invoke<null>("plugin:window|destroy");
 
