@@ -15,6 +15,10 @@
 //   // (Content-Type is also r.headers' first entry when present) and r.body.
 //
 // respond_to_uri never throws and always returns a complete response.
+//
+// WebKitGTK's media player loads only http(s) and blob addresses by itself, so
+// a <video> whose src is a preview URL fails with "source not supported"; a page
+// that wants to play a file fetches the preview URL and plays the blob.
 #pragma once
 
 #include <cstdint>
