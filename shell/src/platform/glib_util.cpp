@@ -90,6 +90,10 @@ void finish_request_stream(WebKitURISchemeRequest* request, int status,
   if (!names_header(headers, "Access-Control-Allow-Origin")) {
     soup_message_headers_append(soup_headers, "Access-Control-Allow-Origin", "*");
   }
+  // Pages on our own origin read every header (Content-Range of previews).
+  if (!names_header(headers, "Access-Control-Expose-Headers")) {
+    soup_message_headers_append(soup_headers, "Access-Control-Expose-Headers", "*");
+  }
   for (const auto& [key, value] : headers) {
     soup_message_headers_append(soup_headers, key.c_str(), value.c_str());
   }

@@ -238,6 +238,24 @@ test("the asset scheme serves home files and refuses escapes", async () => {
   }
 });
 
+test("the preview scheme serves ranges of home files from its own thread", async () => {
+  const bytes = new Uint8Array(150).map((_, i) => i);
+  const file = home + "/Vídeo final.MP4";
+  await shell.writeFile(file, bytes);
+  const whole = await fetch(shell.previewSrc(file));
+  expect([whole.status, whole.headers.get("Content-Type")]).toEqual([200, "video/mp4"]);
+  expect((await whole.arrayBuffer()).byteLength).toBe(150);
+  const part = await fetch(shell.previewSrc(file), { headers: { Range: "bytes=100-" } });
+  expect([part.status, part.headers.get("Content-Range")]).toEqual([206, "bytes 100-149/150"]);
+  expect([...new Uint8Array(await part.arrayBuffer())].slice(0, 3)).toEqual([100, 101, 102]);
+  const past = await fetch(shell.previewSrc(file), { headers: { Range: "bytes=150-" } });
+  expect(past.status).toBe(416);
+  const missing = await fetch(shell.previewSrc(home + "/nao-existe.mp4"));
+  expect(missing.status).toBe(403);
+  const outside = await fetch(shell.previewSrc(home + "/fora/hostname"));
+  expect(outside.status).toBe(403);
+});
+
 test("navigation away from the interface is refused", async () => {
   const before = location.href;
   location.href = "http://127.0.0.1:47999/elsewhere";
