@@ -42,7 +42,7 @@ editor().loadProject({
 }
 write("notebook-abrindo.pravelin", editor().project);
 
-// A family of three devices on a gradient, with a gentle camera sway.
+// A family of devices on a gradient, with the camera drifting across the group.
 editor().loadProject({
   ...createDefaultProject(),
   name: "Familia no gradiente",
@@ -54,6 +54,8 @@ editor().setBackground({
   to: "#c084fc",
   angle: 135,
 });
-editor().applyAnimPreset("balanco");
+editor().updateCamera({ position: [0, 13, 60], rotation: [-3, 0, 0] });
+editor().addKeyframe("camera", "position.0", 0, -10, { kind: "easeInOut" });
+editor().addKeyframe("camera", "position.0", 2, 10, { kind: "easeInOut" });
 editor().setDuration(2);
 write("familia-gradiente.pravelin", editor().project);
