@@ -97,13 +97,12 @@ Encoder::Encoder(const std::string& path, int width, int height, int fps)
   c->sample_aspect_ratio = AVRational{1, 1};
   c->thread_count = 0;  // as many encoder threads as the machine has cores
   if (s_->fmt->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  // The fastest preset keeps a recording well under its own length; it also
-  // leaves out B-frames and CABAC, which makes scrubbing cheaper to decode.
-  // The files are larger, but a scrolling page is mostly still.
-  av_opt_set(c->priv_data, "preset", "ultrafast", 0);
-  av_opt_set(c->priv_data, "crf", "20", 0);
-  // Scene-cut key frames would break the fixed 2 s grid the player seeks on.
-  av_opt_set(c->priv_data, "x264-params", "scenecut=0", 0);
+  // A fast preset keeps recording well under the video's own length. No
+  // B-frames: frames decode in the order they are stored, which keeps
+  // scrubbing cheap. Scene-cut key frames would break the fixed 2 s grid.
+  av_opt_set(c->priv_data, "preset", "superfast", 0);
+  av_opt_set(c->priv_data, "crf", "23", 0);
+  av_opt_set(c->priv_data, "x264-params", "scenecut=0:bframes=0", 0);
   check(avcodec_open2(c, h264, nullptr), "abrir codificador");
 
   s_->stream = avformat_new_stream(s_->fmt.get(), nullptr);

@@ -280,3 +280,44 @@ export async function recordIntoDevice() {
     removedStatus: siteRecordingStatus.getState()["removed-device"],
   };
 }
+
+/** Milliseconds per served frame: random instants, forward jumps within 0.6 s, playback steps. */
+export async function scrubBench(duration: number, w: number, h: number, seed: number) {
+  let state = seed >>> 0;
+  const random = () => {
+    state = (Math.imul(state, 1664525) + 1013904223) >>> 0;
+    return state / 2 ** 32;
+  };
+  const end = duration - 0.05;
+  const plans: Record<string, number[]> = { random: [], forward: [], playback: [] };
+  for (let i = 0; i < 200; i++) plans.random.push(random() * end);
+  let t = 0;
+  for (let i = 0; i < 200; i++) {
+    t += 0.02 + random() * 0.58;
+    if (t > end) t = random();
+    plans.forward.push(t);
+  }
+  for (let i = 0; i < 200; i++) plans.playback.push(2 + i / 60);
+
+  const out: Record<string, { mean: number; median: number; p95: number; decoded: number }> = {};
+  for (const [name, instants] of Object.entries(plans)) {
+    const { cache, stats } = countingCache(await site(duration, w, h));
+    await cache.ensure(instants[0]); // opening the file is not part of scrubbing
+    const times: number[] = [];
+    for (const instant of instants) {
+      const start = performance.now();
+      const frame = cache.peek(instant) ?? (await cache.ensure(instant));
+      if (!frame) throw new Error("no frame");
+      times.push(performance.now() - start);
+    }
+    times.sort((a, b) => a - b);
+    out[name] = {
+      mean: times.reduce((a, b) => a + b, 0) / times.length,
+      median: times[times.length >> 1],
+      p95: times[Math.floor(times.length * 0.95)],
+      decoded: stats.decoded,
+    };
+    cache.dispose();
+  }
+  return out;
+}
