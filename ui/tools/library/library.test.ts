@@ -8,7 +8,15 @@ import { GLTFLoader, type GLTF } from "three/examples/jsm/loaders/GLTFLoader.js"
 import { MeshoptDecoder } from "three/examples/jsm/libs/meshopt_decoder.module.js";
 import { describe, expect, it } from "vitest";
 import { deviceModels, type DeviceModel } from "../../model/catalog";
+import {
+  findScreenOverlays,
+  offerToColorway,
+  pruneColorway,
+  referenceColor,
+  type Colorway,
+} from "../../render/colorway";
 import { modelFileId } from "./devices";
+import { frontFeature } from "./phone";
 import { wallpaperJobs } from "./wallpapers";
 
 const library = join(__dirname, "../../../library");
@@ -82,6 +90,28 @@ describe("generated device models", () => {
         const material = mesh.material as MeshStandardMaterial;
         if (/glass/i.test(material.name)) expect(material.transparent, material.name).toBe(true);
       }
+    }
+
+    if (model.id !== "simple-universal") {
+      // Colour matching finds the body by name, and the body's colour is the
+      // catalog's default colour.
+      const colorway: Colorway = new Map();
+      gltf.scene.updateMatrixWorld(true);
+      for (const mesh of all) {
+        const box = new Box3().setFromObject(mesh).getSize(new Vector3());
+        offerToColorway(colorway, mesh.material as MeshStandardMaterial, box.x * box.y);
+      }
+      pruneColorway(colorway);
+      expect([...colorway.keys()].every((m) => /colorable/.test(m.name))).toBe(true);
+      expect(referenceColor(colorway)?.getHexString()).toBe(
+        model.colors[0].hex.slice(1).toLowerCase(),
+      );
+
+      // The sensor cut-out is found as lying on the screen, and nothing else is.
+      const overlays = findScreenOverlays(screen[0], all);
+      const expected =
+        frontFeature(model.id, model.category) === "none" ? [] : ["Front_Sensor_Housing"];
+      expect([...overlays].map((m) => m.name)).toEqual(expected);
     }
 
     if (model.hinge) {

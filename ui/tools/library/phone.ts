@@ -217,7 +217,7 @@ function cameraFor(layout: CameraLayout, W: number, H: number): Camera {
   }
 }
 
-function frontFeature(id: string, category: string): FrontFeature {
+export function frontFeature(id: string, category: string): FrontFeature {
   if (category !== "phone") return "none";
   return FRONT[id] ?? "notch";
 }
