@@ -1,8 +1,10 @@
 #include "platform/shell.hpp"
 
+#include <glib-unix.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -152,6 +154,7 @@ Shell::Shell(AppConfig config, ShellContext& ctx)
 }
 
 Shell::~Shell() {
+  for (guint id : signal_sources_) g_source_remove(id);
   std::vector<GtkWidget*> remaining;
   for (auto& w : windows_->list) remaining.push_back(w->window);
   for (GtkWidget* w : remaining) gtk_widget_destroy(w);
@@ -233,6 +236,19 @@ RunResult Shell::run(std::function<void()> setup,
     for (GFile* f : files) g_object_unref(f);
     g_application_quit(G_APPLICATION(app_));
     return {0, false};
+  }
+
+  // A session ending or Ctrl+C in a terminal quits cleanly, so every child
+  // process and temporary file is released by its owner.
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    signal_sources_.push_back(g_unix_signal_add(
+        signal,
+        +[](gpointer data) -> gboolean {
+          auto* self = static_cast<Shell*>(data);
+          self->request_exit(1);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
   }
 
   char program[] = "pravelin";

@@ -134,6 +134,7 @@ class Shell {
   bool started_ = false;
   RunResult result_;
   std::string dev_origin_;
+  std::vector<guint> signal_sources_;
 };
 
 }  // namespace pravelin::platform
