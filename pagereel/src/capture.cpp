@@ -20,15 +20,35 @@ constexpr guint kSettlePauseMs = 300;
 // Cairo image surfaces cannot be taller than this.
 constexpr int kMaxPageHeight = 32000;
 
-// Makes lazy images load now (the whole document is photographed at once)
-// and reports whether everything has settled, and the page's background.
+// Makes lazy images load now (the whole document is photographed at once),
+// cuts a document taller than the recording can hold to `CAP` CSS pixels (so
+// the snapshot stays within memory), and reports whether everything has
+// settled, and the page's background.
 constexpr const char* kProbeScript = R"JS((() => {
   for (const img of document.images) if (img.loading === "lazy") img.loading = "eager";
+  const root = document.documentElement;
+  if (root.scrollHeight > CAP) {
+    for (const e of [root, document.body]) {
+      if (!e) continue;
+      e.style.setProperty("height", "CAPpx", "important");
+      e.style.setProperty("overflow", "hidden", "important");
+    }
+  }
   const ready = document.readyState === "complete" && document.fonts.status === "loaded" &&
     Array.from(document.images).every((i) => i.complete);
   const colour = (e) => (e ? getComputedStyle(e).backgroundColor : "");
-  return [ready ? "1" : "0", colour(document.documentElement), colour(document.body)].join("|");
+  return [ready ? "1" : "0", colour(root), colour(document.body)].join("|");
 })())JS";
+
+std::string probe_script(double scale) {
+  // A little room for the body's margins.
+  const std::string cap = std::to_string(static_cast<int>(kMaxPageHeight / scale) - 100);
+  std::string script = kProbeScript;
+  for (size_t at = script.find("CAP"); at != std::string::npos; at = script.find("CAP", at)) {
+    script.replace(at, 3, cap);
+  }
+  return script;
+}
 
 struct SurfaceDeleter {
   void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -43,6 +63,7 @@ struct Session {
   bool finished = false;
   bool loaded = false;
   int polls = 0;
+  std::string probe;    // the settling script
   std::string colours;  // the probe's last answer
   Surface snapshot;
   guint timeout_id = 0;
@@ -127,7 +148,7 @@ gboolean poll_settled(gpointer data) {
   auto* s = static_cast<Session*>(data);
   s->poll_id = 0;
   if (!s->finished) {
-    webkit_web_view_evaluate_javascript(s->view, kProbeScript, -1, nullptr, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(s->view, s->probe.c_str(), -1, nullptr, nullptr, nullptr,
                                         on_probe, s);
   }
   return G_SOURCE_REMOVE;
@@ -228,6 +249,7 @@ PageImage capture_page(const Options& options) {
   }
   Session s;
   s.options = &options;
+  s.probe = probe_script(options.scale);
   s.loop = g_main_loop_new(nullptr, FALSE);
 
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();

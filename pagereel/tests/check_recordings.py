@@ -33,6 +33,8 @@ def long_page():
 
 PAGES = {
     "/long.html": long_page(),
+    "/endless.html": '<!doctype html><html><body style="margin:0">'
+    '<div style="height:200000px;background:linear-gradient(#f00,#00f)"></div></body></html>',
     "/short.html": f'<!doctype html><html><body style="margin:0;background:{SHORT_BG}">'
     '<div style="height:100px;background:#0000ff"></div></body></html>',
 }
@@ -163,6 +165,14 @@ class PagereelTest(unittest.TestCase):
         self.assertLessEqual(drift, 12, "nothing moves on a page that fits")
         self.assertTrue(near(shots[0][2][49], rgb(SHORT_BG)), "safe band in the page colour")
         self.assertTrue(near(shots[0][int(50 * 2.5 / 10) + 12][49], rgb("#0000ff")))
+
+    def test_a_very_long_page_is_cut_to_what_a_recording_can_hold(self):
+        # At 4× the picture can hold 32,000 rows: 8,000 CSS pixels less a margin of 100.
+        run, out = self.record("/endless.html", 100, 200, "4", 0, "endless.mp4")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        info = probe(out)
+        self.assertEqual((info["width"], info["height"]), (400, 800))
+        self.assertAlmostEqual(info["duration"], 2 * HOLD + (7900 - 200) / SPEED, delta=0.5)
 
     def test_failures_exit_non_zero_with_a_reason_and_no_file(self):
         cases = [
