@@ -19,11 +19,18 @@ step() {
 step "format (clang-format, prettier)" scripts/format.sh --check
 step "web: types and lint" bash -c 'cd ui && npx tsc --noEmit && npx eslint . --max-warnings 0'
 
-step "C++ tests (ctest)" ctest --test-dir build --output-on-failure -j "$jobs" \
+step "C++ unit tests (ctest)" ctest --test-dir build -LE e2e --output-on-failure -j "$jobs" \
   --output-junit "$PWD/$reports/ctest.xml"
 
+# End-to-end tests start real windows, webviews and encoders; a few at a time
+# keeps each of them well inside its time limits on a small machine.
+e2e_jobs=$(( jobs / 3 > 1 ? jobs / 3 : 1 ))
+step "end-to-end tests (ctest, Xvfb)" ctest --test-dir build -L e2e --output-on-failure \
+  -j "$e2e_jobs" --output-junit "$PWD/$reports/ctest-e2e.xml"
+
 asan_tests() {
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRAVELIN_SANITIZE=ON \
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+    -DPRAVELIN_SANITIZE=ON \
     -DPRAVELIN_UNIT_ONLY=ON -Wno-dev >/dev/null &&
     cmake --build build-asan -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- ' ;
   test "${PIPESTATUS[0]}" -eq 0 &&
