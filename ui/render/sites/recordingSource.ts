@@ -5,6 +5,7 @@
  */
 import { ALL_FORMATS, BufferSource, Input, VideoSampleSink } from "mediabunny";
 import type { SiteMedia } from "../../model/project";
+import { warmUpMedia } from "../../shell";
 import type { ClosableFrame } from "./frames";
 
 /** One decoded sample; `toFrame` makes a frame that outlives the sample. */
@@ -44,6 +45,7 @@ async function recordingBytes(site: SiteMedia): Promise<Uint8Array> {
 }
 
 export async function openRecording(site: SiteMedia): Promise<OpenedRecording<VideoFrame>> {
+  warmUpMedia(); // before the decoder is the first thing to touch media in the web process
   const bytes = await recordingBytes(site);
   const input = new Input({ source: new BufferSource(bytes), formats: ALL_FORMATS });
   let track;
