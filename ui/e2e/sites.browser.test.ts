@@ -203,11 +203,12 @@ describe("recorded sites", () => {
 
   it("fails broken recordings with a message instead of hanging", async () => {
     const r = await inPage<Record<string, string>>("brokenRecordings");
-    for (const [name, outcome] of Object.entries(r)) {
-      expect(outcome, name).not.toBe("hung");
-      expect(outcome, name).not.toBe("decoded");
-      expect(outcome.length, name).toBeGreaterThan(0);
-    }
+    expect(r).toEqual({
+      garbage: "A gravação não pôde ser lida",
+      notVideo: "A gravação não pôde ser lida",
+      // The header survives truncation; the frames do not.
+      truncated: "Sem quadro no instante 1.00s",
+    });
   });
 
   it("exports the top of the page first and the bottom last, then gives the live frame back", async () => {
