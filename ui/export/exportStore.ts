@@ -45,6 +45,11 @@ export function setFrameRendererFactory(factory: RendererFactory) {
   createRenderer = factory;
 }
 
+/** Makes a frame renderer the way the runs do (the benchmark's render-only pass uses it too). */
+export function makeFrameRenderer(project: Project, width: number, height: number) {
+  return createRenderer(project, width, height);
+}
+
 export interface ExportDestination {
   path: string;
 }

@@ -5,8 +5,10 @@
 import { useDocumentStore } from "../model/files/document";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
-import { useExportStore } from "./exportStore";
-import type { ExportFormat } from "./formats";
+import { useEditorStore } from "../model/editorStore";
+import { createRgbaReader } from "./canvas";
+import { makeFrameRenderer, useExportStore } from "./exportStore";
+import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
 
 export interface ExportJob {
   out: string;
@@ -113,15 +115,23 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   window.addEventListener("unhandledrejection", onRejection);
 
   let ok = false;
-  let message: string;
+  let message: string | undefined;
   try {
     await waitUntilReady(() => notReadyReason(sceneError), job.readyTimeoutMs ?? READY_TIMEOUT_MS);
+    if (job.format === RENDER_ONLY) {
+      message = await renderOnly(job);
+      ok = true;
+      return;
+    }
     const store = useExportStore.getState();
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
+    const started = performance.now();
     await useExportStore.getState().runVideo({ path: job.out });
     const { error, donePath } = useExportStore.getState();
+    const frames = frameTimes(useEditorStore.getState().project.duration, job.fps).length;
+    console.info(`[exportação] ${frames} quadros em ${Math.round(performance.now() - started)} ms`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {
@@ -129,6 +139,34 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   } finally {
     window.removeEventListener("error", onError);
     window.removeEventListener("unhandledrejection", onRejection);
+    await shell.invoke("export_done", { ok, message: message ?? "" });
   }
-  await shell.invoke("export_done", { ok, message });
+}
+
+/**
+ * A job format for the export benchmark: every frame of the movie is prepared, rendered and
+ * its GPU work waited for, but nothing is read back in full or written. Reports the time.
+ */
+export const RENDER_ONLY = "render-only";
+
+async function renderOnly(job: ExportJob): Promise<string> {
+  const project = useEditorStore.getState().project;
+  const { width, height } = outputSizeFor(project, job.height);
+  const times = frameTimes(project.duration, job.fps);
+  const renderer = makeFrameRenderer(project, width, height);
+  try {
+    // Reading one scaled-down pixel makes the GPU finish the frame, as a full read-back would.
+    const sync = createRgbaReader(1, 1);
+    const started = performance.now();
+    for (const t of times) {
+      await renderer.prepareAt(t);
+      renderer.renderAt(t);
+      sync.read(renderer.canvas);
+    }
+    const ms = Math.round(performance.now() - started);
+    console.info(`[exportação] ${times.length} quadros em ${ms} ms (só renderização)`);
+    return `${RENDER_ONLY} ${times.length} quadros em ${ms} ms`;
+  } finally {
+    renderer.dispose();
+  }
 }

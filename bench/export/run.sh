@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Headless export in the real shell: a 2 s, 3-device example at 1080p 60 fps
+# exported as ProRes and as MP4, against a render-only pass over the same 120
+# frames (prepare, render, wait for the GPU; no read-back, no encoder). Prints
+# the export loop's time, the ratio to render-only (target for ProRes: at most
+# 1.15) and the peak memory of the ProRes path at 120 and at 240 frames (it
+# should not grow with the frame count).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+pravelin=${PRAVELIN_BIN:-build/shell/pravelin}
+acervo=${ACERVO_BIN:-build/acervo/acervo}
+[ -x "$pravelin" ] && [ -x "$acervo" ] || { echo "build first (make build)"; exit 1; }
+
+work=$(mktemp -d)
+acervo_pid=
+cleanup() {
+  [ -n "$acervo_pid" ] && kill "$acervo_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/acervo.out"
+"$acervo" --host 127.0.0.1 --port 0 --library library >"$work/acervo.out" 2>/dev/null &
+acervo_pid=$!
+read -r api <"$work/acervo.out"
+
+# The family example without its watch: three devices, on a gradient; and a
+# copy twice as long for the memory comparison.
+node -e '
+  const fs = require("fs");
+  const [src, out, seconds] = process.argv.slice(1);
+  const file = JSON.parse(fs.readFileSync(src, "utf8"));
+  const p = file.project;
+  const gone = new Set(p.devices.slice(3).map((d) => d.id));
+  p.devices = p.devices.slice(0, 3);
+  p.tracks = p.tracks.filter((t) => !gone.has(t.targetId));
+  for (const t of p.tracks) for (const k of t.keyframes) k.t *= Number(seconds) / p.duration;
+  p.duration = Number(seconds);
+  fs.writeFileSync(out, JSON.stringify(file));
+' examples/familia-gradiente.pravelin "$work/bench2.pravelin" 2
+node -e '
+  const fs = require("fs");
+  const [src, out] = process.argv.slice(1);
+  const file = JSON.parse(fs.readFileSync(src, "utf8"));
+  for (const t of file.project.tracks) for (const k of t.keyframes) k.t *= 2;
+  file.project.duration *= 2;
+  fs.writeFileSync(out, JSON.stringify(file));
+' "$work/bench2.pravelin" "$work/bench4.pravelin"
+
+home=$work/home
+mkdir -p "$home"
+
+# run PROJECT FORMAT OUT -> "<loop ms> <peak MiB>"; the loop time is the one the
+# page logs, so start-up and model loading are left out.
+run() {
+  local project=$1 format=$2 out=$3 log=$work/run.log peak=0 sid rss
+  HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
+    XDG_CONFIG_HOME=$home/.config PRAVELIN_API_BASE=$api PRAVELIN_NON_UNIQUE=1 PRAVELIN_CONSOLE=1 \
+    setsid xvfb-run -a -s "-screen 0 1920x1200x24" "$pravelin" "$project" --export "$out" \
+    --format "$format" --height 1080 --fps 60 >"$log" 2>&1 &
+  sid=$!
+  # Peak resident memory of the shell, its web processes and the encoder together.
+  while kill -0 "$sid" 2>/dev/null; do
+    rss=$(ps -s "$sid" -o rss=,comm= 2>/dev/null | awk '$2 !~ /^(Xvfb|xvfb-run|sh|bash|xauth)$/ {s += $1} END {print s + 0}')
+    [ "$rss" -gt "$peak" ] && peak=$rss
+    sleep 0.2
+  done
+  wait "$sid" || { echo "export failed:" >&2; tail -n 20 "$log" >&2; exit 1; }
+  local ms
+  ms=$(grep -o '\[exportação\] [0-9]* quadros em [0-9]* ms' "$log" | tail -n1 | awk '{print $5}')
+  echo "$ms $((peak / 1024))"
+}
+
+run "$work/bench2.pravelin" render-only "$work/none" >/dev/null # warm the model cache
+read -r render_ms _ < <(run "$work/bench2.pravelin" render-only "$work/none")
+read -r prores_ms prores_mem < <(run "$work/bench2.pravelin" prores "$work/a.mov")
+read -r mp4_ms _ < <(run "$work/bench2.pravelin" mp4 "$work/a.mp4")
+read -r _ prores_mem4 < <(run "$work/bench4.pravelin" prores "$work/b.mov")
+
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 "$work/a.mov")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+echo "export 1920x1080 at 60 fps, 3 devices, $frames frames (ProRes file checked with ffprobe)"
+echo "render only: ${render_ms} ms ($(awk -v m="$render_ms" -v f="$frames" 'BEGIN {printf "%.1f", f * 1000 / m}') fps)"
+echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$render_ms") (target <= 1.15)"
+echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms")"
+echo "ProRes peak memory: ${prores_mem} MiB at 120 frames, ${prores_mem4} MiB at 240 frames" \
+  "(ratio $(ratio "$prores_mem4" "$prores_mem"))"
