@@ -42,7 +42,7 @@ export class ModelBuilder {
     this.doc.setLogger(new Logger(Logger.Verbosity.ERROR));
     this.buffer = this.doc.createBuffer();
     this.scene = this.doc.createScene(sceneName);
-    this.doc.getRoot().getAsset().generator = "Pravelin model library";
+    this.doc.getRoot().getAsset().generator = "Pravelin";
   }
 
   material(spec: MaterialSpec): Material {

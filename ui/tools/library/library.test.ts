@@ -129,6 +129,7 @@ describe("generated device models", () => {
 
   it("the built-in model is the flat screen the shell embeds", async () => {
     const buffer = read(join(library, "simple-universal.glb"));
+    expect(buffer.byteLength).toBe(2736);
     const gltf = await parse(buffer);
     const chain: string[] = [];
     let node: Object3D | undefined = gltf.scene.children[0];
@@ -142,6 +143,7 @@ describe("generated device models", () => {
     const screen = gltf.scene.getObjectByName("Screen_cornerAdjustable") as Mesh;
     expect(screen.scale.toArray()).toEqual([7, 7, 7]);
     expect(screen.geometry.getAttribute("position").count).toBe(48);
+    expect(screen.geometry.index?.count).toBe(150);
     expect(screen.geometry.getAttribute("normal")).toBeDefined();
     expect(screen.geometry.getAttribute("uv")).toBeDefined();
     const material = screen.material as MeshStandardMaterial;
