@@ -154,6 +154,7 @@ TEST_F(ModelStoreTest, BuiltinModelNeedsNeitherNetworkNorDataFolder) {
   Store nowhere({}, offline(), nullptr);
   auto bytes = nowhere.model_bytes("simple-universal");
   ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(bytes->size(), 2736u);
   EXPECT_EQ(as_string(*bytes), slurp(PRAVELIN_BUILTIN_GLB));
   EXPECT_EQ(as_string(*bytes).substr(0, 4), "glTF");
   EXPECT_TRUE(nowhere.is_cached("simple-universal"));
