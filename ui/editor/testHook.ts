@@ -2,6 +2,7 @@ import { editorStore } from "../model/editorStore";
 import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
 import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
+import { deviceLocalBox } from "../render/scene/DeviceView";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -16,5 +17,6 @@ export function installTestHook(): void {
     registry: RenderRegistry,
     createFrameRenderer,
     renderThumbnail,
+    deviceLocalBox,
   };
 }

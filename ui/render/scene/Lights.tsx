@@ -19,6 +19,7 @@ import {
   softboxIntensity,
   softboxSize,
 } from "../lights";
+import { renderQuality } from "../quality";
 import { register, RenderRegistry } from "../registry";
 import { disposeStudio, StudioEnvironment } from "../studio";
 
@@ -84,11 +85,12 @@ function LightRig({
   useLayoutEffect(() => {
     key.castShadow = castShadow;
     if (castShadow) {
-      key.shadow.mapSize.set(2048, 2048);
+      const q = renderQuality();
+      key.shadow.mapSize.set(q.shadowMapSize, q.shadowMapSize);
       key.shadow.bias = -0.0002;
       key.shadow.normalBias = 0.05;
       key.shadow.radius = 100;
-      key.shadow.blurSamples = 30;
+      key.shadow.blurSamples = q.shadowBlurSamples;
     }
     invalidate();
   }, [castShadow, key, invalidate]);

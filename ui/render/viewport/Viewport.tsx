@@ -5,6 +5,7 @@ import { NeutralToneMapping, SRGBColorSpace } from "three";
 import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
 import { useEditorStore } from "../../model/editorStore";
 import { backgroundIsDrawn } from "../background";
+import { renderQuality } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
 import { BackgroundCanvas } from "./BackgroundCanvas";
@@ -216,7 +217,7 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
           <Canvas
             data-testid="viewport-canvas"
             frameloop="demand"
-            dpr={2}
+            dpr={renderQuality().pixelRatio}
             shadows="variance"
             flat={false}
             gl={{ alpha: true, antialias: true, preserveDrawingBuffer: true }}
