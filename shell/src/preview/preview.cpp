@@ -114,7 +114,9 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
   }
   if (!inside) return error_response(403);
 
-  const Fd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a named pipe cannot hold the request open forever;
+  // it changes nothing for regular files.
+  const Fd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return error_response(404);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return error_response(500);

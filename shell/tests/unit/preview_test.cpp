@@ -1,8 +1,12 @@
 #include "preview/preview.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,12 +220,28 @@ TEST_F(PreviewTest, HomeMustBeSetAndAbsolute) {
   EXPECT_EQ(respond(file.string(), std::nullopt, home_.string() + "/").status, 200);
 }
 
-TEST_F(PreviewTest, UnreadableFilesAreNotFoundAndFoldersFail) {
+TEST_F(PreviewTest, SpecialFilesNeitherHangNorServe) {
   const auto file = write(home_ / "locked.mp4", 10);
   fs::permissions(file, fs::perms::none);
   if (::geteuid() != 0) {  // root reads anything
     EXPECT_EQ(get(file.string()).status, 404);
   }
+  // A socket resolves but cannot be opened, even by root.
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (home_ / "s.mp4").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(get(sock_path).status, 404);
+  ::close(sock);
+  // A named pipe with no writer answers at once instead of blocking the request.
+  ASSERT_EQ(::mkfifo((home_ / "pipe.mp4").c_str(), 0600), 0);
+  const Response fifo = get((home_ / "pipe.mp4").string());
+  EXPECT_EQ(fifo.status, 200);
+  EXPECT_TRUE(fifo.body.empty());
   // A folder opens but cannot be read.
   EXPECT_EQ(get((home_ / "Vídeos").string()).status, 500);
 }
