@@ -69,6 +69,9 @@ bool trace_ipc() {
   static const bool on = g_getenv("PRAVELIN_TRACE_IPC") != nullptr;
   return on;
 }
+// When the shell last answered a call (main thread only): the gap until the
+// next call arrives is the page's and WebKit's share of a round trip.
+gint64 last_answer_us = 0;
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -87,6 +90,8 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method != nullptr && std::strcmp(method, "OPTIONS") == 0) {
     // CORS preflight from a development origin.
+    if (trace_ipc())
+      std::fprintf(stderr, "[ipc] preflight %s\n", webkit_uri_scheme_request_get_path(request));
     finish_request(request, 204, "text/plain", std::string(),
                    {{"Access-Control-Allow-Methods", "POST"},
                     {"Access-Control-Allow-Headers", "Content-Type, Pravelin-Args"},
@@ -107,8 +112,11 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
   std::string error;
   const bool read_ok = read_body(request, body, error);
   if (trace_ipc()) {
-    std::fprintf(stderr, "[ipc] %s: body %zu bytes read in %.2f ms\n", inv.command.c_str(),
-                 body.size(), static_cast<double>(g_get_monotonic_time() - t0) / 1000.0);
+    std::fprintf(
+        stderr, "[ipc] %s: arrived %.2f ms after the last answer; body %zu bytes read in %.2f ms\n",
+        inv.command.c_str(),
+        last_answer_us > 0 ? static_cast<double>(t0 - last_answer_us) / 1000.0 : 0.0, body.size(),
+        static_cast<double>(g_get_monotonic_time() - t0) / 1000.0);
   }
   if (!read_ok) {
     answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + error));
@@ -142,6 +150,7 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
     answer = [responder, name, t0](Reply reply) {
       const gint64 t1 = g_get_monotonic_time();
       responder->reply(std::move(reply));
+      last_answer_us = g_get_monotonic_time();
       std::fprintf(stderr, "[ipc] %s: answered %.2f ms after the body arrived (finish %.2f ms)\n",
                    name.c_str(), static_cast<double>(g_get_monotonic_time() - t0) / 1000.0,
                    static_cast<double>(g_get_monotonic_time() - t1) / 1000.0);
