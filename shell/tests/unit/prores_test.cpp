@@ -108,12 +108,12 @@ TEST_F(ProresTest, SessionWritesAMovieAndChecksEveryFrame) {
   std::vector<std::uint8_t> short_frame(good.begin(), good.end() - 1);
   EXPECT_EQ(send(state, short_frame).error, "quadro com 12287 bytes; esperados 12288");
   EXPECT_EQ(state.frame(false, nullptr, 0).error, "o quadro precisa vir como dado binário");
-  for (int i = 0; i < 3; ++i) {
-    ASSERT_FALSE(send(state, frame(w, h, static_cast<std::uint8_t>(i * 80))).is_error());
+  for (int i = 0; i < 90; ++i) {
+    ASSERT_FALSE(send(state, frame(w, h, static_cast<std::uint8_t>(i * 2))).is_error()) << i;
   }
   const Reply done = state.finish();
   ASSERT_FALSE(done.is_error()) << done.error;
-  EXPECT_EQ(done.json, 3);
+  EXPECT_EQ(done.json, 90);
 
   EXPECT_EQ(send(state, good).error, "nenhuma exportação em andamento");
   EXPECT_EQ(state.finish().error, "nenhuma exportação em andamento");
@@ -127,7 +127,7 @@ TEST_F(ProresTest, SessionWritesAMovieAndChecksEveryFrame) {
   EXPECT_NE(probe.find("profile=4444"), std::string::npos) << probe;
   EXPECT_NE(probe.find("width=64\nheight=48"), std::string::npos) << probe;
   EXPECT_NE(probe.find("r_frame_rate=30/1"), std::string::npos) << probe;
-  EXPECT_NE(probe.find("nb_read_frames=3"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("nb_read_frames=90"), std::string::npos) << probe;
   EXPECT_NE(probe.find("pix_fmt=yuva444p"), std::string::npos) << probe;
 }
 
