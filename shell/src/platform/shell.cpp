@@ -431,7 +431,11 @@ gboolean Shell::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer self_ptr)
   auto* self = static_cast<Shell*>(self_ptr);
   for (auto& w : self->windows_->list) {
     if (w->window != widget) continue;
-    if (!w->intercept_close || w->crashed) return FALSE;
+    // A page that crashed or hangs cannot answer; the window closes as usual.
+    if (!w->intercept_close || w->crashed ||
+        !webkit_web_view_get_is_web_process_responsive(w->view)) {
+      return FALSE;
+    }
     // The page decides: it either cancels or closes the window itself.
     self->emit_on_main("close-requested", nullptr, w->view);
     return TRUE;
