@@ -1,5 +1,6 @@
 import { editorStore } from "../model/editorStore";
-import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
+import { evaluateProject } from "../model/animation";
+import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
 import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
@@ -18,5 +19,7 @@ export function installTestHook(): void {
     createFrameRenderer,
     renderThumbnail,
     deviceLocalBox,
+    evaluateProject,
+    poseScene,
   };
 }

@@ -3,7 +3,7 @@ import { create } from "zustand";
 import { evaluateProject } from "../../model/animation";
 import { useEditorStore } from "../../model/editorStore";
 import { RenderRegistry } from "../registry";
-import { CLICK_TOLERANCE_PX, centreSnap, lockToDominantAxis } from "./snapping";
+import { CLICK_TOLERANCE_PX, centreSnap, lockToDominantAxis, projectToScreen } from "./snapping";
 
 export type Tool = "select" | "pan";
 
@@ -121,6 +121,13 @@ export function startPlaneDrag(
     useEditorStore
       .getState()
       .updateDevice(deviceId, { position: [snapped.x, snapped.y, snapped.z] });
+    const s = projectToScreen(snapped, v.camera, v.rect.width, v.rect.height);
+    useInteraction.setState({
+      aligned: {
+        x: Math.abs(s.x - v.rect.width / 2) <= 5,
+        y: Math.abs(s.y - v.rect.height / 2) <= 5,
+      },
+    });
     redraw();
   };
   const end = () => {
