@@ -1,0 +1,172 @@
+// The real editor in the real shell: the built interface, its model fetched by
+// the shell from the model service, drawn in the main window. The page itself is
+// the built interface served from ui/dist with a small reporter added, and a
+// screenshot of the display is kept under the build folder.
+import { spawn, spawnSync } from "node:child_process";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+} from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+let service;
+
+function findFile(dir, suffix) {
+  for (const name of readdirSync(dir)) {
+    const p = path.join(dir, name);
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, suffix);
+      if (found) return found;
+    } else if (p.endsWith(suffix)) return p;
+  }
+  return undefined;
+}
+let site;
+let shot;
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+};
+
+// Runs in the page once the interface is up: waits until the device is drawn,
+// measures the 3D canvas and reports to the harness.
+const reporter = (origin) => `
+<script type="module">
+const report = (r) => fetch(${JSON.stringify(origin)} + "__report", { method: "POST", mode: "no-cors", body: JSON.stringify(r) });
+const action = (name) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name }) });
+const started = Date.now();
+async function check() {
+  const t = window.__pravelinTest;
+  const g = t && [...t.registry.devices.values()][0];
+  if (!g || g.children.length < 2 || !t.registry.state) {
+    if (Date.now() - started < 100000) return setTimeout(check, 500);
+    await report({ name: "the device is drawn", ok: false, detail: "no device after 100 s" });
+    return report({ done: true });
+  }
+  await new Promise((r) => setTimeout(r, 1500));
+  t.registry.state.renderNow();
+  const src = t.registry.state.gl.domElement;
+  const c = document.createElement("canvas");
+  c.width = src.width; c.height = src.height;
+  const ctx = c.getContext("2d");
+  ctx.drawImage(src, 0, 0);
+  const d = ctx.getImageData(0, 0, c.width, c.height).data;
+  const at = (x, y) => [...d.slice((y * c.width + x) * 4, (y * c.width + x) * 4 + 4)];
+  const centre = at(c.width >> 1, c.height >> 1);
+  const corner = at(2, 2);
+  let r = 0, gr = 0, b = 0, n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i + 3] > 16) { r += d[i]; gr += d[i + 1]; b += d[i + 2]; n++; }
+  await report({ name: "the device covers the centre of the stage", ok: centre[3] > 200, detail: JSON.stringify(centre) });
+  await report({ name: "the corners stay transparent", ok: corner[3] === 0, detail: JSON.stringify(corner) });
+  await report({ name: "the device shows a warm body colour", ok: n > 0 && r / n > b / n + 20, detail: [r / n, gr / n, b / n].map(Math.round).join(",") });
+  await action("screenshot");
+  await report({ done: true });
+}
+check();
+</script>`;
+
+function serveDist(root, harnessOrigin) {
+  const dist = path.join(root, "ui/dist");
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      const url = new URL(req.url, "http://127.0.0.1");
+      let file = path.join(dist, decodeURIComponent(url.pathname));
+      if (
+        !file.startsWith(dist) ||
+        !existsSync(file) ||
+        statSync(file).isDirectory()
+      )
+        file = path.join(dist, "index.html");
+      let body = readFileSync(file);
+      if (file.endsWith("index.html"))
+        body = body
+          .toString()
+          .replace("</body>", `${reporter(harnessOrigin)}</body>`);
+      res.writeHead(200, {
+        "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
+      });
+      res.end(body);
+    });
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+export default {
+  page: "bridge.html",
+  timeoutMs: 150_000,
+  async prepare(context) {
+    const acervo = path.resolve(
+      path.dirname(context.shellBin),
+      "../acervo/acervo",
+    );
+    service = spawn(
+      acervo,
+      ["--port", "0", "--library", path.join(context.root, "library")],
+      {
+        stdio: ["ignore", "pipe", "ignore"],
+      },
+    );
+    process.on("exit", () => service.kill());
+    context.apiBase = await new Promise((resolve, reject) => {
+      let out = "";
+      service.stdout.on("data", (chunk) => {
+        out += chunk;
+        if (out.includes("\n")) resolve(out.split("\n")[0]);
+      });
+      service.on("exit", () => reject(new Error("acervo did not start")));
+    });
+    site = await serveDist(context.root, context.origin);
+    context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
+    shot = path.join(path.dirname(context.shellBin), "../viewport-shell.png");
+  },
+  env: ({ apiBase, appUrl }) => ({
+    PRAVELIN_API_BASE: apiBase,
+    PRAVELIN_DEV_URL: appUrl,
+  }),
+  actions: {
+    screenshot({ env }) {
+      mkdirSync(path.dirname(shot), { recursive: true });
+      const r = spawnSync(
+        "ffmpeg",
+        [
+          "-loglevel",
+          "error",
+          "-y",
+          "-f",
+          "x11grab",
+          "-i",
+          env.DISPLAY,
+          "-frames:v",
+          "1",
+          shot,
+        ],
+        { encoding: "utf8" },
+      );
+      return { status: r.status, error: r.stderr };
+    },
+  },
+  check({ home }) {
+    service.kill();
+    site.close();
+    const cached = findFile(home, "/modelos/iphone-17-pro.pvn");
+    return [
+      {
+        name: "the drawn model was downloaded from the model service",
+        ok: cached !== undefined,
+        detail: cached ?? "no iphone-17-pro.pvn under HOME",
+      },
+      {
+        name: "a screenshot of the main window was saved",
+        ok: existsSync(shot) && statSync(shot).size > 0,
+        detail: shot,
+      },
+    ];
+  },
+};
