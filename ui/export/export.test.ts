@@ -7,7 +7,7 @@ import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
 import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
-import { notReadyReason, waitUntilReady, type SceneProbe } from "./headless";
+import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
 import { pngEntryName } from "./pngSequence";
 import { saveFilterFor } from "./save";
 import { checkFormatSupport, type SupportEnv } from "./support";
@@ -275,5 +275,27 @@ describe("headless readiness", () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("headless job entry", () => {
+  it("does nothing without a job and refuses a relative destination at once", async () => {
+    const calls: [string, unknown][] = [];
+    const shell = (job: unknown): ExportShell => ({
+      ...noShell,
+      available: () => true,
+      invoke: async <T>(command: string, args?: unknown) => {
+        calls.push([command, args]);
+        return (command === "export_job" ? job : null) as T;
+      },
+    });
+    await runHeadlessJob(shell(null));
+    expect(calls).toEqual([["export_job", undefined]]);
+    calls.length = 0;
+    await runHeadlessJob(shell({ out: "demo.mp4", format: "mp4", height: 720, fps: 30 }));
+    expect(calls[1]).toEqual([
+      "export_done",
+      { ok: false, message: "o destino precisa ser um caminho absoluto: demo.mp4" },
+    ]);
   });
 });

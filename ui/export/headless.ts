@@ -45,6 +45,7 @@ export const READY_TIMEOUT_MS = 90_000;
 const READY_POLL_MS = 100;
 const READY_HOLD_MS = 600;
 export const NOT_READY = "a cena não ficou pronta a tempo — ";
+export const RELATIVE_DESTINATION = "o destino precisa ser um caminho absoluto: ";
 
 /** The first reason the scene is not ready to export, or null when it is. */
 export function notReadyReason(
@@ -103,6 +104,12 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     return;
   }
   if (!job) return;
+  // The page cannot know the terminal's working folder, and the shell's file access
+  // refuses relative paths: say so now rather than after rendering every frame.
+  if (!job.out.startsWith("/")) {
+    await shell.invoke("export_done", { ok: false, message: `${RELATIVE_DESTINATION}${job.out}` });
+    return;
+  }
 
   let sceneError: string | null = null;
   const onError = (event: ErrorEvent) => {
