@@ -45,23 +45,33 @@ AppConfig build_app_config(const char* (*getenv_fn)(const char*)) {
   }
   if (const char* api = getenv_fn("PRAVELIN_API_BASE"); api != nullptr && *api != '\0') {
     config.api_base = api;
-    while (config.api_base.size() > 1 && config.api_base.back() == '/') config.api_base.pop_back();
+    while (config.api_base.size() > 1 && config.api_base.back() == '/') {
+      config.api_base.pop_back();
+    }
   }
   if (const char* ms = getenv_fn("PRAVELIN_FALLBACK_MS"); ms != nullptr) {
     unsigned value = 0;
     const char* end = ms + std::strlen(ms);
     auto [ptr, ec] = std::from_chars(ms, end, value);
-    if (ec == std::errc() && ptr == end) config.fallback_delay = std::chrono::milliseconds(value);
+    if (ec == std::errc() && ptr == end) {
+      config.fallback_delay = std::chrono::milliseconds(value);
+    }
   }
   return config;
 }
 
 std::string page_url(const AppConfig& config, const WindowConfig& window) {
-  if (config.dev_url.empty()) return std::string(kEmbeddedOrigin) + window.page;
-  if (window.label == "main") return config.dev_url;
+  if (config.dev_url.empty()) {
+    return std::string(kEmbeddedOrigin) + window.page;
+  }
+  if (window.label == "main") {
+    return config.dev_url;
+  }
   gchar* resolved = g_uri_resolve_relative(config.dev_url.c_str(), window.page.c_str(),
                                            G_URI_FLAGS_NONE, nullptr);
-  if (resolved == nullptr) return config.dev_url;
+  if (resolved == nullptr) {
+    return config.dev_url;
+  }
   std::string out(resolved);
   g_free(resolved);
   return out;

@@ -34,7 +34,9 @@ const char* json_type_name(const Json& value) {
 }  // namespace
 
 void ArgReader::fail(std::string_view key, std::string_view problem) {
-  if (error_) return;
+  if (error_) {
+    return;
+  }
   std::string text = "argumento inválido no comando ";
   text += inv_.command;
   text += ": \"";
@@ -45,7 +47,9 @@ void ArgReader::fail(std::string_view key, std::string_view problem) {
 }
 
 const Json* ArgReader::find(std::string_view key, std::string_view type) {
-  if (error_) return nullptr;
+  if (error_) {
+    return nullptr;
+  }
   if (!inv_.args.is_object()) {
     fail(key, std::string("ausente (esperado ") + std::string(type) +
                   "; a chamada não trouxe um objeto JSON)");
@@ -61,14 +65,20 @@ const Json* ArgReader::find(std::string_view key, std::string_view type) {
 
 std::uint32_t ArgReader::u32(std::string_view key) {
   const Json* value = find(key, "u32");
-  if (value == nullptr) return 0;
+  if (value == nullptr) {
+    return 0;
+  }
   constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
   if (value->is_number_unsigned()) {
     const auto n = value->get<std::uint64_t>();
-    if (n <= max) return static_cast<std::uint32_t>(n);
+    if (n <= max) {
+      return static_cast<std::uint32_t>(n);
+    }
   } else if (value->is_number_integer()) {
     const auto n = value->get<std::int64_t>();
-    if (n >= 0 && static_cast<std::uint64_t>(n) <= max) return static_cast<std::uint32_t>(n);
+    if (n >= 0 && static_cast<std::uint64_t>(n) <= max) {
+      return static_cast<std::uint32_t>(n);
+    }
   } else if (value->is_number_float()) {
     // 3.0 is still a whole number; 2.5, -1.0 and 1e10 are not u32.
     const double d = value->get<double>();
@@ -86,7 +96,9 @@ std::uint32_t ArgReader::u32(std::string_view key) {
 
 float ArgReader::f32(std::string_view key) {
   const Json* value = find(key, "f32");
-  if (value == nullptr) return 0;
+  if (value == nullptr) {
+    return 0;
+  }
   if (!value->is_number()) {
     fail(key, std::string("precisa ser f32, veio ") + json_type_name(*value));
     return 0;
@@ -101,7 +113,9 @@ float ArgReader::f32(std::string_view key) {
 
 std::string ArgReader::text(std::string_view key) {
   const Json* value = find(key, "texto");
-  if (value == nullptr) return {};
+  if (value == nullptr) {
+    return {};
+  }
   if (!value->is_string()) {
     fail(key, std::string("precisa ser texto, veio ") + json_type_name(*value));
     return {};
@@ -111,7 +125,9 @@ std::string ArgReader::text(std::string_view key) {
 
 bool ArgReader::boolean(std::string_view key) {
   const Json* value = find(key, "bool");
-  if (value == nullptr) return false;
+  if (value == nullptr) {
+    return false;
+  }
   if (!value->is_boolean()) {
     fail(key, std::string("precisa ser bool, veio ") + json_type_name(*value));
     return false;
@@ -121,7 +137,9 @@ bool ArgReader::boolean(std::string_view key) {
 
 std::vector<std::string> ArgReader::text_list(std::string_view key) {
   const Json* value = find(key, "lista de texto");
-  if (value == nullptr) return {};
+  if (value == nullptr) {
+    return {};
+  }
   if (!value->is_array()) {
     fail(key, std::string("precisa ser lista de texto, veio ") + json_type_name(*value));
     return {};
@@ -148,8 +166,12 @@ void CommandTable::add(std::string name, Runs runs, Handler handler) {
 
 const CommandEntry* CommandTable::find(std::string_view name) const {
   for (const auto& entry : entries_) {
-    if (entry.name.size() != name.size()) continue;
-    if (std::memcmp(entry.name.data(), name.data(), name.size()) == 0) return &entry;
+    if (entry.name.size() != name.size()) {
+      continue;
+    }
+    if (std::memcmp(entry.name.data(), name.data(), name.size()) == 0) {
+      return &entry;
+    }
   }
   return nullptr;
 }

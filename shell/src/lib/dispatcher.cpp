@@ -70,7 +70,9 @@ void Dispatcher::drain() {
 
 bool Dispatcher::dispatch(Invocation&& inv, Answer answer) {
   const CommandEntry* entry = table_.find(inv.command);
-  if (entry == nullptr) return false;
+  if (entry == nullptr) {
+    return false;
+  }
   if (entry->runs == Runs::OnMain || pool_ == nullptr) {
     answer(call_handler(*entry, inv));
     return true;

@@ -30,7 +30,9 @@ bool read_all(const fs::path& path, Bytes& out, std::string& error) {
   in.seekg(0, std::ios::end);
   const auto size = in.tellg();
   in.seekg(0, std::ios::beg);
-  if (size > 0) out.resize(static_cast<std::size_t>(size));
+  if (size > 0) {
+    out.resize(static_cast<std::size_t>(size));
+  }
   if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
     error = "leitura incompleta";
     return false;
@@ -93,7 +95,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     Bytes data;
     std::string why;
     if (!read_all(path, data, why)) {
@@ -106,7 +110,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     Bytes data;
     std::string why;
     if (!read_all(path, data, why)) {
@@ -120,7 +126,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     fs::path path;
     Reply error;
     std::string contents = args.text("contents");
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     std::string why;
     if (!write_all(path, reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size(),
                    why)) {
@@ -136,7 +144,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     std::string why;
     if (!write_all(path, inv.body.data(), inv.body.size(), why)) {
       return Reply::fail("não foi possível gravar " + path.string() + ": " + why);
@@ -148,7 +158,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     std::error_code ec;
     return Reply::ok(fs::exists(path, ec));
   });
@@ -157,7 +169,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) {
@@ -168,7 +182,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     } else {
       fs::remove(path, ec);
     }
-    if (ec) return Reply::fail("não foi possível remover " + path.string() + ": " + describe(ec));
+    if (ec) {
+      return Reply::fail("não foi possível remover " + path.string() + ": " + describe(ec));
+    }
     return Reply::ok();
   });
 
@@ -176,7 +192,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     ArgReader args(inv);
     fs::path path;
     Reply error;
-    if (!absolute_path(args, inv, path, error)) return error;
+    if (!absolute_path(args, inv, path, error)) {
+      return error;
+    }
     bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
     std::error_code ec;
     if (recursive) {
@@ -184,16 +202,22 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     } else if (!fs::create_directory(path, ec) && !ec) {
       return Reply::fail("não foi possível criar " + path.string() + ": já existe");
     }
-    if (ec) return Reply::fail("não foi possível criar " + path.string() + ": " + describe(ec));
+    if (ec) {
+      return Reply::fail("não foi possível criar " + path.string() + ": " + describe(ec));
+    }
     return Reply::ok();
   });
 
   table.add("plugin:path|join", Runs::OnMain, [](const Invocation& inv) {
     ArgReader args(inv);
     auto parts = args.text_list("paths");
-    if (!args.ok()) return args.error();
+    if (!args.ok()) {
+      return args.error();
+    }
     fs::path joined;
-    for (const auto& part : parts) joined /= part;
+    for (const auto& part : parts) {
+      joined /= part;
+    }
     return Reply::ok(joined.lexically_normal().string());
   });
 
@@ -208,7 +232,9 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
 
   table.add("plugin:path|home_dir", Runs::OnMain, [](const Invocation&) {
     const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') return Reply::fail("HOME não está definido");
+    if (home == nullptr || *home == '\0') {
+      return Reply::fail("HOME não está definido");
+    }
     return Reply::ok(std::string(home));
   });
 }

@@ -10,9 +10,15 @@ namespace pravelin::paths {
 namespace {
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
   return -1;
 }
 
@@ -47,36 +53,54 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
   auto p = path.begin();
   for (auto r = root.begin(); r != root.end(); ++r, ++p) {
     // A trailing separator of the root ("/home/ana/") shows up as an empty component.
-    if (r->empty()) continue;
-    if (p == path.end() || *p != *r) return false;
+    if (r->empty()) {
+      continue;
+    }
+    if (p == path.end() || *p != *r) {
+      return false;
+    }
   }
   return true;
 }
 
 std::optional<std::filesystem::path> resolve_inside(std::string_view decoded_path,
                                                     std::string_view home) {
-  if (home.empty()) return std::nullopt;
+  if (home.empty()) {
+    return std::nullopt;
+  }
   const std::filesystem::path raw(decoded_path);
-  if (!raw.is_absolute()) return std::nullopt;
+  if (!raw.is_absolute()) {
+    return std::nullopt;
+  }
   std::error_code ec;
   const auto resolved = std::filesystem::canonical(raw, ec);
-  if (ec) return std::nullopt;
+  if (ec) {
+    return std::nullopt;
+  }
   // HOME itself may be reached through a symbolic link (/home -> /usr/home).
   auto home_resolved = std::filesystem::canonical(std::filesystem::path(home), ec);
-  if (ec) home_resolved = std::filesystem::path(home).lexically_normal();
-  if (!path_within(resolved, home_resolved)) return std::nullopt;
+  if (ec) {
+    home_resolved = std::filesystem::path(home).lexically_normal();
+  }
+  if (!path_within(resolved, home_resolved)) {
+    return std::nullopt;
+  }
   return resolved;
 }
 
 std::string command_from_ipc_path(std::string_view url_path) {
-  if (!url_path.empty() && url_path.front() == '/') url_path.remove_prefix(1);
+  if (!url_path.empty() && url_path.front() == '/') {
+    url_path.remove_prefix(1);
+  }
   return percent_decode(url_path);
 }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
   }
   return out;
 }
@@ -109,12 +133,18 @@ std::string content_type_for(std::string_view file_name) {
       {"txt", "text/plain; charset=utf-8"},
   }};
   const auto slash = file_name.find_last_of('/');
-  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
+  if (slash != std::string_view::npos) {
+    file_name.remove_prefix(slash + 1);
+  }
   const auto dot = file_name.find_last_of('.');
-  if (dot == std::string_view::npos) return "application/octet-stream";
+  if (dot == std::string_view::npos) {
+    return "application/octet-stream";
+  }
   const std::string ext = ascii_lower(file_name.substr(dot + 1));
   for (const auto& [known, type] : types) {
-    if (known == ext) return std::string(type);
+    if (known == ext) {
+      return std::string(type);
+    }
   }
   return "application/octet-stream";
 }

@@ -24,10 +24,12 @@ std::filesystem::path executable_dir() {
 // Installed: <prefix>/bin/pravelin with <prefix>/share/pravelin beside it.
 // In a build tree: the folder of the program itself.
 std::filesystem::path resource_dir() {
-  const auto dir = executable_dir();
+  auto dir = executable_dir();
   std::error_code ec;
-  const auto installed = dir.parent_path() / "share" / "pravelin";
-  if (std::filesystem::is_directory(installed, ec)) return installed;
+  auto installed = dir.parent_path() / "share" / "pravelin";
+  if (std::filesystem::is_directory(installed, ec)) {
+    return installed;
+  }
   return dir;
 }
 
@@ -36,7 +38,9 @@ std::vector<std::string> document_args(int argc, char** argv) {
   std::vector<std::string> out;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg.ends_with(".pravelin") || arg.ends_with(".vesk3d")) out.push_back(arg);
+    if (arg.ends_with(".pravelin") || arg.ends_with(".vesk3d")) {
+      out.push_back(arg);
+    }
   }
   return out;
 }

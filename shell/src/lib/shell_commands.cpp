@@ -56,7 +56,9 @@ struct ManagedStates {
 ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windows, int argc,
                              char** argv)
     : ctx_(ctx), windows_(std::move(windows)) {
-  for (int i = 0; i < argc; ++i) args_.emplace_back(argv[i]);
+  for (int i = 0; i < argc; ++i) {
+    args_.emplace_back(argv[i]);
+  }
   // The command line is read here, before any window exists.
   states_ = std::make_unique<ManagedStates>(args_);
 

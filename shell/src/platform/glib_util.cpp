@@ -17,7 +17,9 @@ void free_posted(gpointer data) { delete static_cast<std::function<void()>*>(dat
 
 bool names_header(const Headers& headers, const char* name) {
   for (const auto& [key, value] : headers) {
-    if (g_ascii_strcasecmp(key.c_str(), name) == 0) return true;
+    if (g_ascii_strcasecmp(key.c_str(), name) == 0) {
+      return true;
+    }
   }
   return false;
 }
@@ -46,7 +48,9 @@ void post_to_main(std::function<void()> fn) {
 }
 
 void unref_on_main(gpointer object) {
-  if (object == nullptr) return;
+  if (object == nullptr) {
+    return;
+  }
   if (g_main_context_is_owner(g_main_context_default())) {
     g_object_unref(object);
     return;

@@ -14,9 +14,13 @@ namespace {
 // Optional named argument of a given JSON type, or the fallback.
 template <typename T>
 T optional_arg(const Invocation& inv, const char* key, T fallback) {
-  if (!inv.args.is_object()) return fallback;
+  if (!inv.args.is_object()) {
+    return fallback;
+  }
   auto it = inv.args.find(key);
-  if (it == inv.args.end() || it->is_null()) return fallback;
+  if (it == inv.args.end() || it->is_null()) {
+    return fallback;
+  }
   try {
     return it->get<T>();
   } catch (const Json::exception&) {
@@ -27,18 +31,26 @@ T optional_arg(const Invocation& inv, const char* key, T fallback) {
 // Filters are [{name, extensions: ["pravelin", …]}]. Patterns are added in
 // both cases because GTK 3 matches them case-sensitively.
 void add_filters(GtkFileChooser* chooser, const Invocation& inv) {
-  if (!inv.args.is_object()) return;
+  if (!inv.args.is_object()) {
+    return;
+  }
   auto it = inv.args.find("filters");
-  if (it == inv.args.end() || !it->is_array()) return;
+  if (it == inv.args.end() || !it->is_array()) {
+    return;
+  }
   for (const auto& f : *it) {
-    if (!f.is_object()) continue;
+    if (!f.is_object()) {
+      continue;
+    }
     GtkFileFilter* filter = gtk_file_filter_new();
     const std::string name = f.value("name", std::string());
     gtk_file_filter_set_name(filter, name.c_str());
     auto exts = f.find("extensions");
     if (exts != f.end() && exts->is_array()) {
       for (const auto& e : *exts) {
-        if (!e.is_string()) continue;
+        if (!e.is_string()) {
+          continue;
+        }
         const std::string ext = e.get<std::string>();
         if (ext == "*") {
           gtk_file_filter_add_pattern(filter, "*");
@@ -185,7 +197,9 @@ void Shell::register_plugins() {
   plugins_["plugin:dialog|message"] = [this](PluginCall& call) {
     ArgReader args(call.inv);
     const std::string message = args.text("message");
-    if (!args.ok()) return call.respond(args.error());
+    if (!args.ok()) {
+      return call.respond(args.error());
+    }
     const std::string title = optional_arg<std::string>(call.inv, "title", "Pravelin");
     const std::string kind = optional_arg<std::string>(call.inv, "kind", "info");
     Window* parent = windows_->find(call.window);
@@ -204,7 +218,9 @@ void Shell::register_plugins() {
   plugins_["plugin:opener|open_url"] = [](PluginCall& call) {
     ArgReader args(call.inv);
     const std::string url = args.text("url");
-    if (!args.ok()) return call.respond(args.error());
+    if (!args.ok()) {
+      return call.respond(args.error());
+    }
     // Only web and mail addresses: a file or desktop-entry address handed to
     // the desktop could start a program.
     const std::string lower = paths::ascii_lower(url);
@@ -224,7 +240,9 @@ void Shell::register_plugins() {
   plugins_["plugin:opener|reveal"] = [](PluginCall& call) {
     ArgReader args(call.inv);
     const std::string path = args.text("path");
-    if (!args.ok()) return call.respond(args.error());
+    if (!args.ok()) {
+      return call.respond(args.error());
+    }
     std::error_code ec;
     if (path.empty() || !std::filesystem::path(path).is_absolute() ||
         !std::filesystem::exists(path, ec)) {
@@ -237,9 +255,13 @@ void Shell::register_plugins() {
   plugins_["plugin:window|intercept_close"] = [this](PluginCall& call) {
     ArgReader args(call.inv);
     const bool on = args.boolean("on");
-    if (!args.ok()) return call.respond(args.error());
+    if (!args.ok()) {
+      return call.respond(args.error());
+    }
     Window* w = windows_->find(call.window);
-    if (w == nullptr) return call.respond(Reply::fail("janela desconhecida"));
+    if (w == nullptr) {
+      return call.respond(Reply::fail("janela desconhecida"));
+    }
     w->intercept_close = on;
     call.respond(Reply::ok());
   };
@@ -250,8 +272,12 @@ void Shell::register_plugins() {
     const std::string label = call.window;
     post_to_main([alive = std::weak_ptr<Windows>(windows_), label] {
       auto windows = alive.lock();
-      if (!windows) return;
-      if (Window* w = windows->find(label)) gtk_window_close(GTK_WINDOW(w->window));
+      if (!windows) {
+        return;
+      }
+      if (Window* w = windows->find(label)) {
+        gtk_window_close(GTK_WINDOW(w->window));
+      }
     });
   };
   // Closes the calling window without asking the page again.
@@ -260,8 +286,12 @@ void Shell::register_plugins() {
     const std::string label = call.window;
     post_to_main([alive = std::weak_ptr<Windows>(windows_), label] {
       auto windows = alive.lock();
-      if (!windows) return;
-      if (Window* w = windows->find(label)) gtk_widget_destroy(w->window);
+      if (!windows) {
+        return;
+      }
+      if (Window* w = windows->find(label)) {
+        gtk_widget_destroy(w->window);
+      }
     });
   };
   // The windows that exist, for the page (and tests) to inspect.
@@ -288,7 +318,9 @@ void Shell::register_plugins() {
   plugins_["plugin:event|emit"] = [this](PluginCall& call) {
     ArgReader args(call.inv);
     const std::string event = args.text("event");
-    if (!args.ok()) return call.respond(args.error());
+    if (!args.ok()) {
+      return call.respond(args.error());
+    }
     Json payload = call.inv.args.value("payload", Json());
     call.respond(Reply::ok());
     emit(event, payload);
@@ -298,7 +330,9 @@ void Shell::register_plugins() {
     int code = 0;
     if (call.inv.args.is_object()) {
       auto it = call.inv.args.find("code");
-      if (it != call.inv.args.end() && it->is_number_integer()) code = it->get<int>();
+      if (it != call.inv.args.end() && it->is_number_integer()) {
+        code = it->get<int>();
+      }
     }
     call.respond(Reply::ok());
     request_exit(code);

@@ -21,12 +21,14 @@ namespace pravelin::platform {
 namespace {
 
 // A request body larger than this is refused rather than read into memory.
-constexpr std::size_t kMaxBody = 512u * 1024 * 1024;
+constexpr std::size_t kMaxBody = std::size_t{512} * 1024 * 1024;
 
 // Reads the whole request body. False with `error` set when it cannot.
 bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) {
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-  if (stream == nullptr) return true;
+  if (stream == nullptr) {
+    return true;
+  }
   // With a known length the body is read straight into a buffer of its size.
   std::size_t expected = 0;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
@@ -56,7 +58,9 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
       ok = false;
       break;
     }
-    if (n == 0) break;
+    if (n == 0) {
+      break;
+    }
     used += static_cast<std::size_t>(n);
   }
   out.resize(used);
@@ -75,7 +79,9 @@ gint64 last_answer_us = 0;
 
 std::string header(WebKitURISchemeRequest* request, const char* name) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-  if (headers == nullptr) return {};
+  if (headers == nullptr) {
+    return {};
+  }
   const char* value = soup_message_headers_get_one(headers, name);
   return value != nullptr ? value : "";
 }
@@ -90,8 +96,9 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method != nullptr && std::strcmp(method, "OPTIONS") == 0) {
     // CORS preflight from a development origin.
-    if (trace_ipc())
+    if (trace_ipc()) {
       std::fprintf(stderr, "[ipc] preflight %s\n", webkit_uri_scheme_request_get_path(request));
+    }
     finish_request(request, 204, "text/plain", std::string(),
                    {{"Access-Control-Allow-Methods", "POST"},
                     {"Access-Control-Allow-Headers", "Content-Type, Pravelin-Args"},
@@ -156,9 +163,12 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
                    static_cast<double>(g_get_monotonic_time() - t1) / 1000.0);
     };
   }
-  if (dispatcher_ != nullptr && dispatcher_->dispatch(std::move(inv), answer)) return;
+  // dispatch() leaves `inv` untouched when the name is not in its table.
+  if (dispatcher_ != nullptr && dispatcher_->dispatch(std::move(inv), answer)) {
+    return;
+  }
 
-  auto plugin = plugins_.find(inv.command);
+  auto plugin = plugins_.find(inv.command);  // NOLINT(bugprone-use-after-move)
   if (plugin == plugins_.end()) {
     answer(Reply::fail(unknown_command_error(inv.command)));
     return;
@@ -175,7 +185,9 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
 void Shell::handle_app(WebKitURISchemeRequest* request) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
   std::string path = paths::percent_decode(raw != nullptr ? raw : "/");
-  if (path.empty() || path == "/") path = "/index.html";
+  if (path.empty() || path == "/") {
+    path = "/index.html";
+  }
   if (path.find("/../") != std::string::npos || path.find('\0') != std::string::npos) {
     finish_empty(request, 404);
     return;
@@ -225,7 +237,9 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
                           G_INPUT_STREAM(stream), g_file_info_get_size(info), {});
     g_object_unref(stream);
   }
-  if (info != nullptr) g_object_unref(info);
+  if (info != nullptr) {
+    g_object_unref(info);
+  }
   g_object_unref(file);
 }
 
@@ -236,7 +250,9 @@ void Shell::handle_preview(WebKitURISchemeRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   std::optional<std::string> range;
   if (headers != nullptr) {
-    if (const char* value = soup_message_headers_get_one(headers, "Range")) range = value;
+    if (const char* value = soup_message_headers_get_one(headers, "Range")) {
+      range = value;
+    }
   }
   auto* request_ref = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
   // Each request reads its file on a thread of its own; the answer goes back

@@ -38,8 +38,12 @@ class PostedWindowOps final : public WindowOps {
   void with_window(const std::string& label, Fn fn) {
     post_to_main([windows = windows_, label, fn] {
       auto alive = windows.lock();
-      if (!alive) return;
-      if (Shell::Window* w = alive->find(label)) fn(*w);
+      if (!alive) {
+        return;
+      }
+      if (Shell::Window* w = alive->find(label)) {
+        fn(*w);
+      }
     });
   }
   std::weak_ptr<Shell::Windows> windows_;
@@ -82,10 +86,14 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 
 std::string origin_of(const std::string& url) {
   GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (uri == nullptr) return {};
+  if (uri == nullptr) {
+    return {};
+  }
   std::string out = g_uri_get_scheme(uri);
   out += "://";
-  if (const char* host = g_uri_get_host(uri)) out += host;
+  if (const char* host = g_uri_get_host(uri)) {
+    out += host;
+  }
   if (g_uri_get_port(uri) > 0) {
     out += ':';
     out += std::to_string(g_uri_get_port(uri));
@@ -123,7 +131,9 @@ WebKitWebView* Responder::web_view() const {
 }
 
 void Responder::reply(Reply reply) {
-  if (answered_) return;
+  if (answered_) {
+    return;
+  }
   answered_ = true;
   switch (reply.kind) {
     case Reply::Kind::Json:
@@ -144,7 +154,9 @@ void Responder::reply(Reply reply) {
 Shell::Shell(AppConfig config, ShellContext& ctx)
     : config_(std::move(config)), ctx_(ctx), windows_(std::make_shared<Windows>()) {
   window_ops_ = std::make_shared<PostedWindowOps>(windows_);
-  if (!config_.dev_url.empty()) dev_origin_ = origin_of(config_.dev_url);
+  if (!config_.dev_url.empty()) {
+    dev_origin_ = origin_of(config_.dev_url);
+  }
 
   ctx_.emit = [this](const std::string& event, const Json& payload) { emit(event, payload); };
   ctx_.post_to_main = [](std::function<void()> fn) { post_to_main(std::move(fn)); };
@@ -154,21 +166,34 @@ Shell::Shell(AppConfig config, ShellContext& ctx)
 }
 
 Shell::~Shell() {
-  for (guint id : signal_sources_) g_source_remove(id);
+  for (guint id : signal_sources_) {
+    g_source_remove(id);
+  }
   std::vector<GtkWidget*> remaining;
-  for (auto& w : windows_->list) remaining.push_back(w->window);
-  for (GtkWidget* w : remaining) gtk_widget_destroy(w);
+  remaining.reserve(windows_->list.size());
+  for (auto& w : windows_->list) {
+    remaining.push_back(w->window);
+  }
+  for (GtkWidget* w : remaining) {
+    gtk_widget_destroy(w);
+  }
   // Stale posted closures find no windows once this is gone.
   windows_.reset();
-  if (web_context_ != nullptr) g_object_unref(web_context_);
-  if (app_ != nullptr) g_object_unref(app_);
+  if (web_context_ != nullptr) {
+    g_object_unref(web_context_);
+  }
+  if (app_ != nullptr) {
+    g_object_unref(app_);
+  }
 }
 
 void Shell::post(std::function<void()> fn) { post_to_main(std::move(fn)); }
 
 void Shell::emit(const std::string& event, const Json& payload) {
   post_to_main([this, alive = std::weak_ptr<Windows>(windows_), event, payload] {
-    if (alive.lock()) emit_on_main(event, payload, nullptr);
+    if (alive.lock()) {
+      emit_on_main(event, payload, nullptr);
+    }
   });
 }
 
@@ -176,7 +201,9 @@ void Shell::emit_on_main(const std::string& event, const Json& payload, WebKitWe
   const std::string js = "window.__PRAVELIN__&&window.__PRAVELIN__.emit(" + dump_json(Json(event)) +
                          "," + dump_json(payload) + ");";
   for (auto& w : windows_->list) {
-    if (only != nullptr && w->view != only) continue;
+    if (only != nullptr && w->view != only) {
+      continue;
+    }
     webkit_web_view_evaluate_javascript(w->view, js.c_str(), static_cast<gssize>(js.size()),
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
   }
@@ -184,13 +211,22 @@ void Shell::emit_on_main(const std::string& event, const Json& payload, WebKitWe
 
 void Shell::request_exit(int status, bool restart) {
   post_to_main([this, alive = std::weak_ptr<Windows>(windows_), status, restart] {
-    if (!alive.lock()) return;
+    if (!alive.lock()) {
+      return;
+    }
     result_ = {status, restart};
     // Destroying every window ends the application; quit covers the case of none.
     std::vector<GtkWidget*> all;
-    for (auto& w : windows_->list) all.push_back(w->window);
-    for (GtkWidget* w : all) gtk_widget_destroy(w);
-    if (app_ != nullptr) g_application_quit(G_APPLICATION(app_));
+    all.reserve(windows_->list.size());
+    for (auto& w : windows_->list) {
+      all.push_back(w->window);
+    }
+    for (GtkWidget* w : all) {
+      gtk_widget_destroy(w);
+    }
+    if (app_ != nullptr) {
+      g_application_quit(G_APPLICATION(app_));
+    }
   });
 }
 
@@ -199,7 +235,9 @@ Shell::Window* Shell::window_of(WebKitWebView* view) const {
 }
 
 bool Shell::allowed_in_webview(const std::string& uri) const {
-  if (starts_with(uri, kEmbeddedOrigin)) return true;
+  if (starts_with(uri, kEmbeddedOrigin)) {
+    return true;
+  }
   if (starts_with(uri, "about:") || starts_with(uri, "data:") || starts_with(uri, "blob:")) {
     return true;
   }
@@ -227,13 +265,18 @@ RunResult Shell::run(std::function<void()> setup,
   if (g_application_get_is_remote(G_APPLICATION(app_))) {
     // Another Pravelin is running: hand it the documents (or just raise it).
     std::vector<GFile*> files;
-    for (const auto& f : remote_files) files.push_back(g_file_new_for_commandline_arg(f.c_str()));
+    files.reserve(remote_files.size());
+    for (const auto& f : remote_files) {
+      files.push_back(g_file_new_for_commandline_arg(f.c_str()));
+    }
     if (files.empty()) {
       g_application_activate(G_APPLICATION(app_));
     } else {
       g_application_open(G_APPLICATION(app_), files.data(), static_cast<gint>(files.size()), "");
     }
-    for (GFile* f : files) g_object_unref(f);
+    for (GFile* f : files) {
+      g_object_unref(f);
+    }
     g_application_quit(G_APPLICATION(app_));
     return {0, false};
   }
@@ -254,7 +297,9 @@ RunResult Shell::run(std::function<void()> setup,
   char program[] = "pravelin";
   char* argv[] = {program, nullptr};
   const int status = g_application_run(G_APPLICATION(app_), 1, argv);
-  if (status != 0 && result_.status == 0) result_.status = status;
+  if (status != 0 && result_.status == 0) {
+    result_.status = status;
+  }
   return result_;
 }
 
@@ -263,7 +308,9 @@ void Shell::on_activate(GApplication*, gpointer self_ptr) {
   if (!self->started_) {
     self->started_ = true;
     self->create_windows();
-    if (self->setup_) self->setup_();
+    if (self->setup_) {
+      self->setup_();
+    }
     return;
   }
   // A second launch without documents raises the running application.
@@ -275,14 +322,20 @@ void Shell::on_activate(GApplication*, gpointer self_ptr) {
 
 void Shell::on_open(GApplication* app, GFile** files, gint n, const gchar*, gpointer self_ptr) {
   auto* self = static_cast<Shell*>(self_ptr);
-  if (!self->started_) on_activate(app, self_ptr);
+  if (!self->started_) {
+    on_activate(app, self_ptr);
+  }
   std::vector<std::string> uris;
   for (gint i = 0; i < n; ++i) {
     gchar* uri = g_file_get_uri(files[i]);
-    if (uri != nullptr) uris.emplace_back(uri);
+    if (uri != nullptr) {
+      uris.emplace_back(uri);
+    }
     g_free(uri);
   }
-  if (self->opened_) self->opened_(uris);
+  if (self->opened_) {
+    self->opened_(uris);
+  }
 }
 
 void Shell::create_windows() {
@@ -341,13 +394,17 @@ void Shell::create_windows() {
       gtk_window_set_resizable(window, FALSE);
     }
     gtk_window_set_decorated(window, wc.decorations ? TRUE : FALSE);
-    if (wc.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    if (wc.centered) {
+      gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
     gtk_window_set_keep_above(window, wc.always_on_top ? TRUE : FALSE);
     gtk_window_set_skip_taskbar_hint(window, wc.skip_taskbar ? TRUE : FALSE);
     gtk_window_set_skip_pager_hint(window, wc.skip_taskbar ? TRUE : FALSE);
     if (wc.transparent) {
       GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(w->window));
-      if (visual != nullptr) gtk_widget_set_visual(w->window, visual);
+      if (visual != nullptr) {
+        gtk_widget_set_visual(w->window, visual);
+      }
       gtk_widget_set_app_paintable(w->window, TRUE);
     }
 
@@ -388,7 +445,9 @@ void Shell::create_windows() {
     gtk_widget_show(GTK_WIDGET(w->view));
     const std::string url = page_url(config_, wc);
     webkit_web_view_load_uri(w->view, url.c_str());
-    if (wc.visible) gtk_widget_show(w->window);
+    if (wc.visible) {
+      gtk_widget_show(w->window);
+    }
     windows_->list.push_back(std::move(w));
   }
 }
@@ -430,7 +489,9 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 gboolean Shell::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer self_ptr) {
   auto* self = static_cast<Shell*>(self_ptr);
   for (auto& w : self->windows_->list) {
-    if (w->window != widget) continue;
+    if (w->window != widget) {
+      continue;
+    }
     // A page that crashed or hangs cannot answer; the window closes as usual.
     if (!w->intercept_close || w->crashed ||
         !webkit_web_view_get_is_web_process_responsive(w->view)) {

@@ -87,13 +87,17 @@ class Shell {
     std::vector<std::unique_ptr<Window>> list;
     Window* find(std::string_view label) {
       for (auto& w : list) {
-        if (w->label == label) return w.get();
+        if (w->label == label) {
+          return w.get();
+        }
       }
       return nullptr;
     }
     Window* find(WebKitWebView* view) {
       for (auto& w : list) {
-        if (w->view == view) return w.get();
+        if (w->view == view) {
+          return w.get();
+        }
       }
       return nullptr;
     }
