@@ -14,5 +14,6 @@ line=$(grep '^bridge:' /tmp/pravelin-bench-bridge.txt | sed 's/^bridge: //')
 node -e '
 const f = JSON.parse(process.argv[1]);
 console.log(`throughput: ${f.mbPerSecond} MB/s (${f.msPerFrame} ms per 8.3 MB frame); target >= 1000 MB/s: ratio ${(f.mbPerSecond / 1000).toFixed(2)}`);
+console.log(`CPU per frame: shell ${f.shellCpuMsPerFrame} ms, web processes ${f.webCpuMsPerFrame} ms (wall ${f.msPerFrame} ms; the rest is waiting: other load, scheduling, the sink)`);
 console.log(`shell memory: idle ${f.idleRssMb} MB, peak ${f.peakRssMb} MB = ${f.peakAboveIdleFrames} frames above idle; target < 3 frames: ratio ${(f.peakAboveIdleFrames / 3).toFixed(2)}`);
 ' "$line"
