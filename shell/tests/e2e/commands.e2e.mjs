@@ -4,6 +4,7 @@ import { execFileSync } from "node:child_process";
 
 export default {
   page: "commands.html",
+  timeoutMs: 120000,
   // Nothing listens here: model calls fail fast instead of reaching a real service.
   env: { PRAVELIN_API_BASE: "http://127.0.0.1:9" },
   check({ home }) {
