@@ -256,6 +256,14 @@ test("the preview scheme serves ranges of home files from its own thread", async
   expect(outside.status).toBe(403);
 });
 
+test("the opener refuses what it must not open", async () => {
+  for (const url of ["file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://x"]) {
+    expect(await rejection(shell.openUrl(url))).toBe("endereço não permitido: " + url);
+  }
+  expect(await rejection(shell.revealItemInDir(home + "/nao-existe.mov"))).toContain("não existe");
+  expect(await rejection(shell.revealItemInDir("relativo.mov"))).toContain("não existe");
+});
+
 test("navigation away from the interface is refused", async () => {
   const before = location.href;
   location.href = "http://127.0.0.1:47999/elsewhere";
