@@ -89,7 +89,8 @@ function LightRig({
       key.shadow.mapSize.set(q.shadowMapSize, q.shadowMapSize);
       key.shadow.bias = -0.0002;
       key.shadow.normalBias = 0.05;
-      key.shadow.radius = 100;
+      // The blur radius counts shadow-map texels; keep its reach when the map is smaller.
+      key.shadow.radius = (100 * q.shadowMapSize) / 2048;
       key.shadow.blurSamples = q.shadowBlurSamples;
     }
     invalidate();
