@@ -29,7 +29,9 @@ constexpr const char* kNoSession = "nenhuma exportação em andamento";
 std::string error_text(int err) { return std::strerror(err); }
 
 void close_fd(int& fd) {
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    ::close(fd);
+  }
   fd = -1;
 }
 
@@ -48,7 +50,9 @@ std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
   int* pipes[] = {in, out, err, status};
   int made = 0;
   for (; made < 4; ++made) {
-    if (::pipe2(pipes[made], O_CLOEXEC) != 0) break;
+    if (::pipe2(pipes[made], O_CLOEXEC) != 0) {
+      break;
+    }
   }
   if (made < 4) {
     const int e = errno;
@@ -65,7 +69,9 @@ std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
   std::string program_text = program.string();
   argv.push_back(program_text.data());
   std::vector<std::string> arg_copies = args;
-  for (auto& a : arg_copies) argv.push_back(a.data());
+  for (auto& a : arg_copies) {
+    argv.push_back(a.data());
+  }
   argv.push_back(nullptr);
   const pid_t parent = ::getpid();
 
@@ -80,7 +86,9 @@ std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
   }
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);  // the shell died before prctl took effect
+    if (::getppid() != parent) {
+      ::_exit(127);  // the shell died before prctl took effect
+    }
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     ::dup2(err[1], STDERR_FILENO);
@@ -97,7 +105,9 @@ std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
         ::syscall(SYS_close_range, 3u, static_cast<unsigned>(status[1] - 1), 0u) == 0 &&
         ::syscall(SYS_close_range, static_cast<unsigned>(status[1] + 1), ~0u, 0u) == 0;
     for (int fd = 3; !ranged && fd < 1024; ++fd) {
-      if (fd != status[1]) ::close(fd);
+      if (fd != status[1]) {
+        ::close(fd);
+      }
     }
     ::execv(argv[0], argv.data());
     const int e = errno;
@@ -138,7 +148,9 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       result = errno;
       break;
     }
@@ -160,15 +172,21 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 0;
-  for (auto& f : fds) open += f.fd >= 0 ? 1 : 0;
+  for (auto& f : fds) {
+    open += f.fd >= 0 ? 1 : 0;
+  }
   char buffer[8192];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return;
     }
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         sinks[i]->append(buffer, static_cast<std::size_t>(n));
@@ -183,7 +201,9 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
 std::string trim(std::string_view s) {
   constexpr std::string_view ws = " \t\n\r\f\v";
   const auto first = s.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) {
+    return {};
+  }
   return std::string(s.substr(first, s.find_last_not_of(ws) - first + 1));
 }
 
@@ -195,7 +215,9 @@ std::vector<fs::path> encoder_folders(const ShellContext& ctx) {
   std::vector<fs::path> folders;
   folders.emplace_back(ctx.binaries_dir.empty() ? fs::path(PRAVELIN_SOURCE_BINARIES_DIR)
                                                 : ctx.binaries_dir);
-  if (!ctx.resource_dir.empty()) folders.push_back(ctx.resource_dir);
+  if (!ctx.resource_dir.empty()) {
+    folders.push_back(ctx.resource_dir);
+  }
   return folders;
 }
 
@@ -203,7 +225,9 @@ std::optional<fs::path> encoder_path(const std::vector<fs::path>& folders) {
   for (const auto& folder : folders) {
     fs::path candidate = folder / encoder_file_name();
     struct stat st {};
-    if (::stat(candidate.c_str(), &st) == 0) return candidate;
+    if (::stat(candidate.c_str(), &st) == 0) {
+      return candidate;
+    }
   }
   return std::nullopt;
 }
@@ -212,7 +236,9 @@ EncoderState::EncoderState(std::vector<fs::path> folders) : folders_(std::move(f
 
 EncoderState::~EncoderState() {
   std::lock_guard lock(mutex_);
-  if (session_) kill_session(*session_);
+  if (session_) {
+    kill_session(*session_);
+  }
 }
 
 void EncoderState::set_folders(std::vector<fs::path> folders) {
@@ -232,7 +258,9 @@ bool EncoderState::available() const {
 
 std::optional<pid_t> EncoderState::encoder_pid() const {
   std::lock_guard lock(mutex_);
-  if (!session_) return std::nullopt;
+  if (!session_) {
+    return std::nullopt;
+  }
   return session_->pid;
 }
 
@@ -251,11 +279,17 @@ void EncoderState::kill_session(Session& s) {
 Reply EncoderState::begin(std::uint32_t width, std::uint32_t height, std::uint32_t fps,
                           const std::string& path) {
   std::lock_guard lock(mutex_);
-  if (corrupted_) return Reply::fail(kCorrupted);
+  if (corrupted_) {
+    return Reply::fail(kCorrupted);
+  }
   try {
-    if (session_) return Reply::fail("já existe uma exportação em andamento");
+    if (session_) {
+      return Reply::fail("já existe uma exportação em andamento");
+    }
     const auto program = encoder_path(folders_);
-    if (!program) return Reply::fail("codificador ProRes não encontrado");
+    if (!program) {
+      return Reply::fail("codificador ProRes não encontrado");
+    }
     auto spawned = spawn_encoder(
         *program, {std::to_string(width), std::to_string(height), std::to_string(fps), path});
     if (auto* e = std::get_if<std::string>(&spawned)) {
@@ -275,17 +309,25 @@ Reply EncoderState::begin(std::uint32_t width, std::uint32_t height, std::uint32
 }
 
 Reply EncoderState::frame(bool binary, const std::uint8_t* data, std::size_t size) {
-  if (!binary) return Reply::fail("o quadro precisa vir como dado binário");
+  if (!binary) {
+    return Reply::fail("o quadro precisa vir como dado binário");
+  }
   std::lock_guard lock(mutex_);
-  if (corrupted_) return Reply::fail(kCorrupted);
+  if (corrupted_) {
+    return Reply::fail(kCorrupted);
+  }
   try {
-    if (!session_) return Reply::fail(kNoSession);
+    if (!session_) {
+      return Reply::fail(kNoSession);
+    }
     Session& s = *session_;
     if (size != s.frame_size) {
       return Reply::fail("quadro com " + std::to_string(size) + " bytes; esperados " +
                          std::to_string(s.frame_size));
     }
-    if (s.input < 0) return Reply::fail("entrada do codificador fechada");
+    if (s.input < 0) {
+      return Reply::fail("entrada do codificador fechada");
+    }
     if (const int e = write_all(s.input, data, size); e != 0) {
       return Reply::fail("falha ao enviar o quadro: " + error_text(e));
     }
@@ -299,8 +341,12 @@ Reply EncoderState::frame(bool binary, const std::uint8_t* data, std::size_t siz
 
 Reply EncoderState::finish() {
   std::lock_guard lock(mutex_);
-  if (corrupted_) return Reply::fail(kCorrupted);
-  if (!session_) return Reply::fail(kNoSession);
+  if (corrupted_) {
+    return Reply::fail(kCorrupted);
+  }
+  if (!session_) {
+    return Reply::fail(kNoSession);
+  }
   Session s = *session_;
   session_.reset();
   try {
@@ -314,7 +360,9 @@ Reply EncoderState::finish() {
     do {
       waited = ::waitpid(s.pid, &status, 0);
     } while (waited < 0 && errno == EINTR);
-    if (waited < 0) return Reply::fail("falha ao aguardar o codificador: " + error_text(errno));
+    if (waited < 0) {
+      return Reply::fail("falha ao aguardar o codificador: " + error_text(errno));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       std::string message = trim(utf8_lossy(err));
       return Reply::fail(message.empty() ? "o codificador terminou com erro" : message);
@@ -329,7 +377,9 @@ Reply EncoderState::finish() {
 
 Reply EncoderState::abort() {
   std::lock_guard lock(mutex_);
-  if (corrupted_) return Reply::fail(kCorrupted);
+  if (corrupted_) {
+    return Reply::fail(kCorrupted);
+  }
   if (session_) {
     kill_session(*session_);
     session_.reset();
@@ -338,7 +388,9 @@ Reply EncoderState::abort() {
 }
 
 void register_prores_commands(CommandTable& table, ShellContext& ctx, EncoderState& state) {
-  if (!state.has_folders()) state.set_folders(encoder_folders(ctx));
+  if (!state.has_folders()) {
+    state.set_folders(encoder_folders(ctx));
+  }
   table.add("prores_available", Runs::OnMain,
             [&state](const Invocation&) { return Reply::ok(state.available()); });
   table.add("prores_begin", Runs::OnMain, [&state](const Invocation& inv) {
@@ -347,7 +399,9 @@ void register_prores_commands(CommandTable& table, ShellContext& ctx, EncoderSta
     const auto height = args.u32("height");
     const auto fps = args.u32("fps");
     const auto path = args.text("path");
-    if (!args.ok()) return args.error();
+    if (!args.ok()) {
+      return args.error();
+    }
     return state.begin(width, height, fps, path);
   });
   table.add("prores_frame", Runs::OnMain, [&state](const Invocation& inv) {

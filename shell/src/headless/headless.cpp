@@ -11,19 +11,29 @@ namespace {
 // The value after the first occurrence of `flag`, unless the flag is last.
 std::optional<std::string> flag_value(const std::vector<std::string>& args, std::string_view flag) {
   const auto it = std::find(args.begin(), args.end(), flag);
-  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  if (it == args.end() || it + 1 == args.end()) {
+    return std::nullopt;
+  }
   return *(it + 1);
 }
 
 // A decimal unsigned 32-bit number, an optional leading "+" and nothing else.
 std::optional<std::uint32_t> parse_u32(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+  }
+  if (s.empty()) {
+    return std::nullopt;
+  }
   std::uint64_t value = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
+    if (value > UINT32_MAX) {
+      return std::nullopt;
+    }
   }
   return static_cast<std::uint32_t>(value);
 }
@@ -38,12 +48,20 @@ Json ExportJob::to_json() const {
 
 std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args) {
   auto out = flag_value(args, "--export");
-  if (!out) return std::nullopt;
+  if (!out) {
+    return std::nullopt;
+  }
   ExportJob job;
   job.out = std::move(*out);
-  if (auto format = flag_value(args, "--format")) job.format = std::move(*format);
-  if (auto height = flag_value(args, "--height")) job.height = parse_u32(*height).value_or(1080);
-  if (auto fps = flag_value(args, "--fps")) job.fps = parse_u32(*fps).value_or(60);
+  if (auto format = flag_value(args, "--format")) {
+    job.format = std::move(*format);
+  }
+  if (auto height = flag_value(args, "--height")) {
+    job.height = parse_u32(*height).value_or(1080);
+  }
+  if (auto fps = flag_value(args, "--fps")) {
+    job.fps = parse_u32(*fps).value_or(60);
+  }
   return job;
 }
 
@@ -76,9 +94,13 @@ void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job
     ArgReader args(inv);
     const bool ok = args.boolean("ok");
     const std::string message = args.text("message");
-    if (!args.ok()) return args.error();
+    if (!args.ok()) {
+      return args.error();
+    }
     const int status = print_export_result(ok, message, stdout);
-    if (ctx.exit_app) ctx.exit_app(status);
+    if (ctx.exit_app) {
+      ctx.exit_app(status);
+    }
     return Reply::ok();
   });
 }

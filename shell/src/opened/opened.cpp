@@ -15,12 +15,18 @@ namespace {
 // The text after the last "." of the last path component; a leading dot
 // alone (".pravelin") names a hidden file, not an extension.
 std::optional<std::string_view> extension_of(std::string_view path) {
-  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  while (path.size() > 1 && path.back() == '/') {
+    path.remove_suffix(1);
+  }
   const auto slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-  if (name == "..") return std::nullopt;
+  if (name == "..") {
+    return std::nullopt;
+  }
   const auto dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  if (dot == std::string_view::npos || dot == 0) {
+    return std::nullopt;
+  }
   return name.substr(dot + 1);
 }
 
@@ -46,9 +52,15 @@ std::optional<std::string> Pending::take() {
 std::optional<std::string> project_in_args(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const auto ext = extension_of(args[i]);
-    if (!ext || (*ext != "pravelin" && *ext != "vesk3d")) continue;
-    if (args[i].find('\0') != std::string::npos) continue;
-    if (is_regular_file(args[i])) return args[i];
+    if (!ext || (*ext != "pravelin" && *ext != "vesk3d")) {
+      continue;
+    }
+    if (args[i].find('\0') != std::string::npos) {
+      continue;
+    }
+    if (is_regular_file(args[i])) {
+      return args[i];
+    }
   }
   return std::nullopt;
 }
@@ -65,15 +77,21 @@ std::optional<std::string> url_to_path(std::string_view url) {
     return std::nullopt;
   }
   const char* host = g_uri_get_host(uri.get());
-  if (host && *host && g_ascii_strcasecmp(host, "localhost") != 0) return std::nullopt;
+  if (host && *host && g_ascii_strcasecmp(host, "localhost") != 0) {
+    return std::nullopt;
+  }
   const std::string_view path = g_uri_get_path(uri.get());
-  if (path.empty() || path.front() != '/') return std::nullopt;  // not hierarchical
+  if (path.empty() || path.front() != '/') {
+    return std::nullopt;  // not hierarchical
+  }
   return percent_decode(path);
 }
 
 void remember(std::string path, Pending& pending, const ShellContext& ctx) {
   pending.put(std::move(path));
-  if (!ctx.emit) return;
+  if (!ctx.emit) {
+    return;
+  }
   try {
     ctx.emit("file-opened", nullptr);
   } catch (...) {
@@ -82,12 +100,16 @@ void remember(std::string path, Pending& pending, const ShellContext& ctx) {
 }
 
 void from_args(const std::vector<std::string>& args, Pending& pending, const ShellContext& ctx) {
-  if (auto path = project_in_args(args)) remember(std::move(*path), pending, ctx);
+  if (auto path = project_in_args(args)) {
+    remember(std::move(*path), pending, ctx);
+  }
 }
 
 void from_urls(const std::vector<std::string>& urls, Pending& pending, const ShellContext& ctx) {
   for (const auto& url : urls) {
-    if (auto path = url_to_path(url)) remember(std::move(*path), pending, ctx);
+    if (auto path = url_to_path(url)) {
+      remember(std::move(*path), pending, ctx);
+    }
   }
 }
 

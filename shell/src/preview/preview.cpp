@@ -23,20 +23,30 @@ constexpr std::string_view kWhitespace = " \t\n\r\f\v";
 
 std::string_view trim(std::string_view s) {
   const auto first = s.find_first_not_of(kWhitespace);
-  if (first == std::string_view::npos) return {};
+  if (first == std::string_view::npos) {
+    return {};
+  }
   const auto last = s.find_last_not_of(kWhitespace);
   return s.substr(first, last - first + 1);
 }
 
 // A decimal unsigned 64-bit number with an optional leading "+", nothing else.
 std::optional<std::uint64_t> parse_u64(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  if (s.empty()) return std::nullopt;
+  if (!s.empty() && s.front() == '+') {
+    s.remove_prefix(1);
+  }
+  if (s.empty()) {
+    return std::nullopt;
+  }
   std::uint64_t value = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    if (value > (UINT64_MAX - digit) / 10) {
+      return std::nullopt;
+    }
     value = value * 10 + digit;
   }
   return value;
@@ -54,9 +64,13 @@ bool is_header_text(std::string_view s) {
 // Whole path components: `home` itself or anything below it.
 bool lies_inside(const fs::path& path, const fs::path& home) {
   auto p = path.begin();
-  for (auto h = home.begin(); h != home.end(); ++h) {
-    if (h->empty()) continue;  // the trailing "" of "/home/u/"
-    if (p == path.end() || *p != *h) return false;
+  for (const auto& h : home) {
+    if (h.empty()) {
+      continue;  // the trailing "" of "/home/u/"
+    }
+    if (p == path.end() || *p != h) {
+      return false;
+    }
     ++p;
   }
   return true;
@@ -66,7 +80,9 @@ class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
   ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
@@ -82,10 +98,14 @@ bool read_exactly(int fd, std::uint64_t offset, std::uint8_t* out, std::uint64_t
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
     const ssize_t n = ::pread(fd, out, chunk, static_cast<off_t>(offset));
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       return false;
     }
-    if (n == 0) return false;
+    if (n == 0) {
+      return false;
+    }
     out += n;
     offset += static_cast<std::uint64_t>(n);
     length -= static_cast<std::uint64_t>(n);
@@ -98,13 +118,19 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
   std::string decoded = percent_decode(encoded_path.empty() ? "/" : encoded_path);
 
   // An empty or relative HOME would make every path "inside" it.
-  if (!home || home->empty() || home->front() != '/') return error_response(403);
+  if (!home || home->empty() || home->front() != '/') {
+    return error_response(403);
+  }
   // A NUL byte would cut the path short when handed to the system.
-  if (decoded.find('\0') != std::string::npos) return error_response(403);
+  if (decoded.find('\0') != std::string::npos) {
+    return error_response(403);
+  }
 
   std::error_code ec;
   const fs::path canonical = fs::canonical(fs::path(decoded), ec);
-  if (ec) return error_response(403);
+  if (ec) {
+    return error_response(403);
+  }
   const fs::path home_path(*home);
   bool inside = lies_inside(canonical, home_path.lexically_normal());
   if (!inside) {
@@ -112,14 +138,20 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
     const fs::path home_canonical = fs::canonical(home_path, ec);
     inside = !ec && lies_inside(canonical, home_canonical);
   }
-  if (!inside) return error_response(403);
+  if (!inside) {
+    return error_response(403);
+  }
 
   // Non-blocking so that a named pipe cannot hold the request open forever;
   // it changes nothing for regular files.
   const Fd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return error_response(404);
+  if (fd.get() < 0) {
+    return error_response(404);
+  }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return error_response(500);
+  if (::fstat(fd.get(), &st) != 0) {
+    return error_response(500);
+  }
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
   const std::string content_type = content_type_for(canonical.filename().native());
@@ -142,7 +174,9 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
 
   Response r;
   r.body.resize(static_cast<std::size_t>(length));
-  if (!read_exactly(fd.get(), start, r.body.data(), length)) return error_response(500);
+  if (!read_exactly(fd.get(), start, r.body.data(), length)) {
+    return error_response(500);
+  }
 
   r.headers.emplace_back("Content-Type", content_type);
   r.headers.emplace_back("Accept-Ranges", "bytes");
@@ -163,7 +197,9 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
 
 std::optional<std::string> Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (key == name) return value;
+    if (key == name) {
+      return value;
+    }
   }
   return std::nullopt;
 }
@@ -192,30 +228,52 @@ std::string path_of_uri(std::string_view uri) {
 
 std::string content_type_for(std::string_view file_name) {
   const auto dot = file_name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return "application/octet-stream";
+  if (dot == std::string_view::npos || dot == 0) {
+    return "application/octet-stream";
+  }
   std::string ext(file_name.substr(dot + 1));
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext == "webm") return "video/webm";
-  if (ext == "mov") return "video/quicktime";
-  if (ext == "mp4") return "video/mp4";
-  if (ext == "png") return "image/png";
+  if (ext == "webm") {
+    return "video/webm";
+  }
+  if (ext == "mov") {
+    return "video/quicktime";
+  }
+  if (ext == "mp4") {
+    return "video/mp4";
+  }
+  if (ext == "png") {
+    return "image/png";
+  }
   return "application/octet-stream";
 }
 
 RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size) {
-  if (!range || !is_header_text(*range)) return WholeFile{};
+  if (!range || !is_header_text(*range)) {
+    return WholeFile{};
+  }
   std::string_view value = trim(*range);
-  if (value.substr(0, 6) != "bytes=") return WholeFile{};
+  if (value.substr(0, 6) != "bytes=") {
+    return WholeFile{};
+  }
   value.remove_prefix(6);
   const auto dash = value.find('-');
-  if (dash == std::string_view::npos) return WholeFile{};
+  if (dash == std::string_view::npos) {
+    return WholeFile{};
+  }
   const auto start = parse_u64(trim(value.substr(0, dash)));
-  if (!start) return WholeFile{};
+  if (!start) {
+    return WholeFile{};
+  }
   const auto end = parse_u64(trim(value.substr(dash + 1)));
-  if (*start >= size) return Unsatisfiable{};
+  if (*start >= size) {
+    return Unsatisfiable{};
+  }
   // "bytes=200-100" is not a valid range; serve the file as if none was asked.
-  if (end && *end < *start) return WholeFile{};
+  if (end && *end < *start) {
+    return WholeFile{};
+  }
   std::uint64_t last = (end && *end <= size - 1) ? *end : size - 1;
   last = std::min(last, *start + (kMaxRangeLength - 1));
   return ByteRange{*start, last};

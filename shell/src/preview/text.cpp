@@ -7,9 +7,15 @@ namespace pravelin {
 namespace {
 
 int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9') {
+    return c - '0';
+  }
+  if (c >= 'a' && c <= 'f') {
+    return c - 'a' + 10;
+  }
+  if (c >= 'A' && c <= 'F') {
+    return c - 'A' + 10;
+  }
   return -1;
 }
 
@@ -57,12 +63,20 @@ std::string utf8_lossy(std::string_view bytes) {
       len = 2;
     } else if (b >= 0xE0 && b <= 0xEF) {
       len = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
+      if (b == 0xE0) {
+        lo = 0xA0;
+      }
+      if (b == 0xED) {
+        hi = 0x9F;
+      }
     } else if (b >= 0xF0 && b <= 0xF4) {
       len = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
+      if (b == 0xF0) {
+        lo = 0x90;
+      }
+      if (b == 0xF4) {
+        hi = 0x8F;
+      }
     } else {
       out += kReplacement;
       ++i;
@@ -71,7 +85,9 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t good = 1;
     if (i + 1 < n && p[i + 1] >= lo && p[i + 1] <= hi) {
       good = 2;
-      while (good < len && i + good < n && is_continuation(p[i + good])) ++good;
+      while (good < len && i + good < n && is_continuation(p[i + good])) {
+        ++good;
+      }
     }
     if (good == len) {
       out.append(bytes.substr(i, len));

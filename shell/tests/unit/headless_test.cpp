@@ -49,7 +49,9 @@ TEST(ParseExportJob, Table) {
   };
   for (const auto& c : cases) {
     std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
+    for (const auto& a : c.args) {
+      joined += a + " ";
+    }
     EXPECT_EQ(pravelin::parse_export_job(c.args), c.expected) << joined;
   }
 }

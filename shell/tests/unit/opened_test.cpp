@@ -50,7 +50,9 @@ TEST_F(OpenedTest, ProjectInArgsTable) {
   };
   for (const auto& c : cases) {
     std::string joined;
-    for (const auto& a : c.args) joined += a + " ";
+    for (const auto& a : c.args) {
+      joined += a + " ";
+    }
     EXPECT_EQ(pravelin::project_in_args(c.args), c.expected) << joined;
   }
   // Relative paths are passed on as written.
@@ -78,7 +80,9 @@ TEST(UrlToPath, Table) {
       {"file:///tmp/%FF.pravelin", "/tmp/\xEF\xBF\xBD.pravelin"},
       {"file:///tmp/100%.pravelin", "/tmp/100%.pravelin"},
   };
-  for (const auto& c : cases) EXPECT_EQ(pravelin::url_to_path(c.url), c.expected) << c.url;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pravelin::url_to_path(c.url), c.expected) << c.url;
+  }
 }
 
 TEST_F(OpenedTest, PendingFileIsAnnouncedAndCollectedOnce) {

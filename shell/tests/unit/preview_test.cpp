@@ -35,7 +35,9 @@ class PreviewTest : public ::testing::Test {
 
   fs::path write(const fs::path& path, std::size_t size) {
     std::ofstream out(path, std::ios::binary);
-    for (std::size_t i = 0; i < size; ++i) out.put(static_cast<char>(i % 251));
+    for (std::size_t i = 0; i < size; ++i) {
+      out.put(static_cast<char>(i % 251));
+    }
     return path;
   }
 
@@ -66,7 +68,9 @@ TEST(PercentDecode, DecodesPairsAndPassesStrayPercents) {
       {"/%E2%82", "/\xEF\xBF\xBD"},              // truncated sequence: one replacement
       {"/%C0%AF", "/\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong form is refused
   };
-  for (const auto& c : cases) EXPECT_EQ(pravelin::percent_decode(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(pravelin::percent_decode(c.in), c.out) << c.in;
+  }
   EXPECT_EQ(pravelin::percent_decode_bytes("%00"), std::string(1, '\0'));
 }
 

@@ -25,7 +25,9 @@ std::vector<fs::path> real_folders() { return {fs::path(PRAVELIN_SOURCE_BINARIES
 bool process_alive(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return false;
+  if (!std::getline(stat, line)) {
+    return false;
+  }
   const auto close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
@@ -33,7 +35,9 @@ bool process_alive(pid_t pid) {
 bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
   const auto until = std::chrono::steady_clock::now() + limit;
   while (process_alive(pid)) {
-    if (std::chrono::steady_clock::now() > until) return false;
+    if (std::chrono::steady_clock::now() > until) {
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return true;
@@ -42,10 +46,14 @@ bool gone_within(pid_t pid, std::chrono::milliseconds limit) {
 std::string run(const std::string& command) {
   std::string out;
   FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
+  if (!pipe) {
+    return out;
+  }
   std::array<char, 4096> buffer{};
   size_t n;
-  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+  while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    out.append(buffer.data(), n);
+  }
   ::pclose(pipe);
   return out;
 }
@@ -217,5 +225,7 @@ TEST_F(ProresTest, EncoderDiesWithTheShell) {
   ::waitpid(shell, nullptr, 0);
   ASSERT_GT(pids[0], 0);
   EXPECT_TRUE(gone_within(pids[0], std::chrono::seconds(5)));
-  if (pids[1] > 0) ::kill(pids[1], SIGKILL);
+  if (pids[1] > 0) {
+    ::kill(pids[1], SIGKILL);
+  }
 }
