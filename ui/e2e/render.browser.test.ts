@@ -341,6 +341,26 @@ describe.skipIf(!hasModels)("scene rendering", () => {
     expect(coloured.opaque).toBe(333 * 111);
     expect(coloured.corners).toEqual([255, 255, 255, 255]);
 
+    // A picture that cannot load leaves a cleared background under the device;
+    // a device with unusable numbers is drawn where the usable ones put it.
+    await page.evaluate(() => {
+      const s = (
+        window as unknown as {
+          __pravelinTest: { editor: { getState: () => { setBackground: (b: unknown) => void } } };
+        }
+      ).__pravelinTest.editor.getState();
+      s.setBackground({
+        type: "image",
+        src: "data:image/png;base64,bm90IGEgcGljdHVyZQ==",
+        blur: 20,
+      });
+    });
+    await editDevice(page, { position: [Number.NaN, 0, 0], rotation: [0, Infinity, 0], scale: -3 });
+    const broken = await frame(page, 200, 150);
+    expect([broken.width, broken.height]).toEqual([200, 150]);
+    expect(broken.corners).toEqual([0, 0, 0, 0]);
+    expect(broken.centre[3]).toBeGreaterThan(200);
+
     const after = await page.evaluate(() => {
       const t = (
         window as unknown as {
