@@ -17,5 +17,9 @@ echo "build: web interface"
 
 echo "build: C++ (Release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -Wno-dev >/dev/null
-cmake --build build -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- ' || true
-test "${PIPESTATUS[0]}" -eq 0
+quiet='^\[ *[0-9]+%\]|^-- |^g?make\[[0-9]+\]: (Entering|Leaving)'
+set +e
+cmake --build build -j "$jobs" 2>&1 | grep -Ev "$quiet"
+status=${PIPESTATUS[0]}
+set -e
+exit "$status"

@@ -32,7 +32,7 @@ asan_tests() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
     -DPRAVELIN_SANITIZE=ON \
     -DPRAVELIN_UNIT_ONLY=ON -Wno-dev >/dev/null &&
-    cmake --build build-asan -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- ' ;
+    cmake --build build-asan -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- |^g?make\[[0-9]+\]: (Entering|Leaving)' ;
   test "${PIPESTATUS[0]}" -eq 0 &&
     ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs" \
       --output-junit "$PWD/$reports/ctest-asan.xml"
