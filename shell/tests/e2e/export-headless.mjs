@@ -23,6 +23,8 @@ async function startAcervo() {
   const child = spawn(bin, ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")], {
     stdio: ["ignore", "pipe", "inherit"],
   });
+  // Never outlive the harness, whatever way it ends.
+  process.on("exit", () => child.kill());
   let text = "";
   for await (const chunk of child.stdout) {
     text += chunk;
