@@ -440,6 +440,51 @@ describe.skipIf(!hasModels)("scene rendering", () => {
     expect((await state(page)).device.position).toEqual(start.device.position);
   });
 
+  it("pans with Space held and groups a continuous scroll into one step", async () => {
+    const page = await editor();
+    const canvas = (await page.locator("[data-testid=stage] canvas").boundingBox())!;
+    const cx = canvas.x + canvas.width / 2;
+    const cy = canvas.y + canvas.height / 2;
+    const start = await state(page);
+
+    await page.keyboard.down("Space");
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    await page.mouse.move(cx + 40, cy, { steps: 4 });
+    await page.mouse.up();
+    await page.keyboard.up("Space");
+    const panned = await state(page);
+    expect(panned.device.position).toEqual(start.device.position);
+    expect(panned.camera[0]).toBeLessThan(start.camera[0]);
+    expect(panned.labels).toEqual(["mover câmera"]);
+
+    // Two gestures of four quick wheel events each, the second with Ctrl held; sent
+    // from the page so software rendering cannot stretch them past 400 ms apart.
+    const gesture = (ctrlKey: boolean, deltaY: number) =>
+      page.evaluate(
+        ([ctrlKey, deltaY]) => {
+          const stage = document.querySelector("[data-testid=stage]")!;
+          for (let i = 0; i < 4; i++)
+            stage.dispatchEvent(
+              new WheelEvent("wheel", {
+                deltaY: deltaY as number,
+                ctrlKey: ctrlKey as boolean,
+                cancelable: true,
+              }),
+            );
+        },
+        [ctrlKey, deltaY],
+      );
+    await page.waitForTimeout(500);
+    await gesture(false, 30);
+    await page.waitForTimeout(600);
+    await gesture(true, -40);
+    await page.waitForTimeout(600);
+    const scrolled = await state(page);
+    expect(scrolled.labels).toEqual(["mover câmera", "mover câmera", "zoom da câmera"]);
+    expect(scrolled.camera[2]).toBeLessThan(panned.camera[2]);
+  });
+
   it("stops gizmo scaling at 0.05 and 20", async () => {
     const page = await editor();
     // From far away the device is small, so its corner is near the centre of the frame.
