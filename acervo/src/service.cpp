@@ -129,6 +129,7 @@ void install_routes(httplib::Server& server, const Options& options) {
                  if (faults.manifest != "missing-field") entry["sha256"] = file.sha256;
                  entry["tamanho"] = faults.manifest == "zero-size"       ? 0
                                     : faults.manifest == "negative-size" ? -1
+                                    : faults.manifest == "quarter-size"  ? file.size / 4
                                                                          : file.size;
                  entry["url"] = base + "/modelos/arquivo/" + file.id + ".glb";
                  manifest.push_back(std::move(entry));

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "modelos/digest.hpp"
 #include "modelos/http.hpp"
@@ -54,6 +58,67 @@ std::optional<std::string> file_digest(const std::filesystem::path& path) {
   if (in.bad()) return std::nullopt;
   return sha.hex();
 }
+
+// Digests a buffer on a thread of its own while the download still fills it,
+// so hashing overlaps the network instead of following it. The bytes must stay
+// where they are (the buffer must not reallocate) until `finish` returns.
+class ConcurrentDigest {
+ public:
+  explicit ConcurrentDigest(const std::uint8_t* base) : base_(base), thread_([this] { run(); }) {}
+  ~ConcurrentDigest() { finish(); }
+  ConcurrentDigest(const ConcurrentDigest&) = delete;
+  ConcurrentDigest& operator=(const ConcurrentDigest&) = delete;
+
+  // Bytes [0, size) are written and may be hashed.
+  void publish(std::size_t size) {
+    {
+      std::lock_guard lock(mutex_);
+      published_ = size;
+    }
+    wake_.notify_one();
+  }
+  // Hashes everything published, then stops; the digest continues inline.
+  Sha256& finish() {
+    if (thread_.joinable()) {
+      {
+        std::lock_guard lock(mutex_);
+        done_ = true;
+      }
+      wake_.notify_one();
+      thread_.join();
+    }
+    return sha_;
+  }
+
+ private:
+  void run() {
+    std::size_t hashed = 0;
+    for (;;) {
+      std::size_t upto = 0;
+      bool done = false;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return published_ > hashed || done_; });
+        upto = published_;
+        done = done_;
+      }
+      if (upto > hashed) sha_.update(base_ + hashed, upto - hashed);
+      hashed = upto;
+      if (done) return;
+    }
+  }
+
+  const std::uint8_t* base_;
+  Sha256 sha_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::size_t published_ = 0;
+  bool done_ = false;
+  std::thread thread_;  // last: starts once everything above exists
+};
+
+// Below this a second thread costs more than it saves.
+constexpr std::size_t kConcurrentDigestFrom = 1024 * 1024;
 
 bool exists_entry(const std::filesystem::path& path) {
   std::error_code ec;
@@ -237,7 +302,12 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
   } catch (const std::bad_alloc&) {
     return fail("download interrompido: memória insuficiente");
   }
-  Sha256 sha;
+  // With the announced size reserved the buffer never moves while it fills,
+  // so it can be hashed as it arrives.
+  std::optional<ConcurrentDigest> background;
+  if (buffer.capacity() >= kConcurrentDigestFrom) background.emplace(buffer.data());
+  bool in_background = background.has_value();
+  Sha256 inline_sha;
   std::uint64_t received = 0;
   std::uint64_t last_percent = 0;
   bool out_of_memory = false;
@@ -251,13 +321,23 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
       },
       [&](const char* data, std::size_t size) {
         if (out_of_memory) return;
+        if (in_background && buffer.size() + size > buffer.capacity()) {
+          // More than announced: the buffer is about to move, so the rest is
+          // hashed inline, after what the thread has done.
+          background->finish();
+          in_background = false;
+        }
         try {
           buffer.insert(buffer.end(), data, data + size);
         } catch (const std::bad_alloc&) {
           out_of_memory = true;
           return;
         }
-        sha.update(data, size);
+        if (in_background) {
+          background->publish(buffer.size());
+        } else {
+          (background ? background->finish() : inline_sha).update(data, size);
+        }
         received += size;
         if (total > 0) {
           std::uint64_t percent = received * 100 / total;
@@ -276,6 +356,7 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
   if (out_of_memory) return fail("download interrompido: memória insuficiente");
   progress(received);
 
+  Sha256& sha = background ? background->finish() : inline_sha;
   if (sha.hex() != entry.sha256) return fail(id + " chegou corrompido");
   if (auto error = write_file_atomically(target, buffer.data(), buffer.size())) {
     return fail("não gravei o cache: " + *error);

@@ -327,6 +327,18 @@ TEST_F(ModelStoreTest, UnknownSizeGivesExactlyTwoProgressEvents) {
   }
 }
 
+// The buffer is sized and hashed for the announced length; a longer body must
+// still arrive whole and verify.
+TEST_F(ModelStoreTest, BodyLongerThanAnnouncedStillVerifies) {
+  const auto bytes = random_bytes(8 * 1024 * 1024 + 17, 10);
+  service_->publish("phone-j", bytes);
+  service_->faults(R"({"manifest": "quarter-size"})");
+  auto result = store().model_bytes("phone-j");
+  ASSERT_TRUE(result.ok()) << result.error();
+  EXPECT_EQ(as_string(*result), bytes);
+  EXPECT_EQ(slurp(models() / "phone-j.pvn"), bytes);
+}
+
 TEST_F(ModelStoreTest, UnwritableFolders) {
   service_->publish("phone-g", random_bytes(10'000, 7));
   // The model folder's name is taken by a file: it cannot be created.
