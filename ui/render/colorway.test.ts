@@ -42,6 +42,10 @@ describe("colour matching", () => {
     expect(n.pixels[4]).toBe(128);
     expect(n.pixels[11]).toBe(0);
     expect(neutralizePixels(new Uint8ClampedArray([90, 90, 92, 255]))).toBeNull();
+    // A pure red texture has zero green and blue means: no division by zero.
+    const red = neutralizePixels(new Uint8ClampedArray([200, 0, 0, 255, 100, 0, 0, 255]))!;
+    expect(red.escala).toBeCloseTo(200 / 150, 6);
+    expect([...red.pixels]).toEqual([255, 0, 0, 255, 128, 0, 0, 255]);
 
     const map = new Texture();
     const neutral: NeutralTexture = {
