@@ -24,7 +24,7 @@ wallpapers_digest=$(digest "${wallpaper_inputs[@]}")
 flags=()
 if [ "$(cat "$out/.models-stamp" 2>/dev/null)" != "$models_digest" ] ||
   [ ! -f "$out/simple-universal.glb" ]; then
-  flags+=(--models --public ui/public)
+  flags+=(--models)
 fi
 if [ "$(cat "$out/.wallpapers-stamp" 2>/dev/null)" != "$wallpapers_digest" ]; then
   flags+=(--wallpapers)

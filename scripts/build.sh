@@ -5,8 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
 
-# The model library first: it also mirrors the models into ui/public/models,
-# which the web interface's build and browser tests serve as /models/<id>.glb.
+# The model library first: the web interface's dev and preview servers serve
+# it as /models/<id>.glb for browser tests; the shell downloads it from acervo.
 if [ -x acervo/generate.sh ]; then
   echo "build: model library"
   acervo/generate.sh
