@@ -7,7 +7,7 @@
 // interface's sources on a loopback HTTP server; starts the shell with the
 // spec's page loaded through the development setting (PRAVELIN_DEV_URL), a
 // fresh HOME and data folders; collects the results the page reports; then
-// runs the spec's own checks on the shell's output and exit status.
+// runs the test's own checks on the shell's output and exit status.
 // Prints one line per result and "N passed, N failed"; exits 1 on any failure.
 import { spawn, spawnSync } from "node:child_process";
 import { once } from "node:events";
@@ -133,7 +133,7 @@ const server = http.createServer((req, res) => {
   if (url.pathname.startsWith("/ui/")) {
     file = resolveUiModule(decodeURIComponent(url.pathname));
   } else {
-    // The spec's own folder of pages first (spec.pagesDir), then pages/ here.
+    // The test's own folder of pages first (spec.pagesDir), then pages/ here.
     const dirs = [spec.pagesDir, path.join(here, "pages")].filter(Boolean);
     for (const dir of dirs) {
       const p = path.join(dir, decodeURIComponent(url.pathname));

@@ -49,7 +49,7 @@ export async function rejection(promise) {
   throw new Failure("expected the call to fail, it succeeded");
 }
 
-/** Asks the harness to run one of the spec's `actions` (outside the shell); resolves with its value. */
+/** Asks the harness to run one of the test's `actions` (outside the shell); resolves with its value. */
 export async function action(name, arg) {
   const r = await fetch("/__action", { method: "POST", body: JSON.stringify({ name, arg }) });
   const value = await r.json();

@@ -1,5 +1,5 @@
 // The store's commands and progress event through the real bridge, with the
-// model service the spec started.
+// model service the test started.
 import { test, expect, rejection, run } from "./harness.js";
 import * as shell from "/ui/shell/index.ts";
 
