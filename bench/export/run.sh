@@ -66,9 +66,19 @@ run() {
     [ "$rss" -gt "$peak" ] && peak=$rss
     sleep 0.2
   done
-  wait "$sid" || { echo "export failed:" >&2; tail -n 20 "$log" >&2; exit 1; }
+  if ! wait "$sid"; then
+    echo "$format export failed:" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
   local ms
-  ms=$(grep -o '\[exportação\] [0-9]* quadros em [0-9]* ms' "$log" | tail -n1 | awk '{print $5}')
+  ms=$(grep -ao '\[exportação\] [0-9]* quadros em [0-9]* ms' "$log" | tail -n1 | awk '{print $5}') || true
+  if [ -z "$ms" ]; then
+    echo "$format: no timing line in the shell's output" >&2
+    tail -n 20 "$log" >&2
+    exit 1
+  fi
+  echo "$format: $ms ms, peak $((peak / 1024)) MiB" >&2
   echo "$ms $((peak / 1024))"
 }
 
