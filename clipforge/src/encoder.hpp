@@ -40,6 +40,7 @@ class Encoder {
  private:
   Failure drain(bool flushing, std::int64_t index);
   AVFrame* take_frame(std::int64_t index, Failure& failure);
+  int allocate(AVFrame* frame) const;
 
   int width_;
   int height_;
