@@ -1,6 +1,9 @@
 #include "headless/headless.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "preview/text.hpp"
 
@@ -72,7 +75,22 @@ std::optional<ExportJob> Job::take() {
   return taken;
 }
 
-Job novo(const std::vector<std::string>& args) { return Job(parse_export_job(args)); }
+Job novo(const std::vector<std::string>& args) {
+  auto job = parse_export_job(args);
+  if (job) {
+    // The page writes through the shell's file operations, which take only
+    // absolute paths, and it cannot know the terminal's folder: resolve a
+    // relative destination here, against the folder the user typed it in.
+    std::error_code error;
+    if (!job->out.empty() && std::filesystem::path(job->out).is_relative()) {
+      const auto here = std::filesystem::current_path(error);
+      if (!error) {
+        job->out = (here / job->out).lexically_normal().string();
+      }
+    }
+  }
+  return Job(std::move(job));
+}
 
 Job novo(int argc, char** argv) { return novo(std::vector<std::string>(argv, argv + argc)); }
 
@@ -88,7 +106,17 @@ int print_export_result(bool ok, std::string_view message, std::FILE* out) {
 void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job) {
   table.add("export_job", Runs::OnMain, [&job](const Invocation&) {
     auto taken = job.take();
-    return Reply::ok(taken ? taken->to_json() : Json(nullptr));
+    if (!taken) {
+      return Reply::ok(nullptr);
+    }
+    Json value = taken->to_json();
+    // Tests shorten the page's wait for the scene; users never set this.
+    if (const char* wait = std::getenv("PRAVELIN_READY_TIMEOUT_MS")) {
+      if (auto ms = parse_u32(wait)) {
+        value["readyTimeoutMs"] = *ms;
+      }
+    }
+    return Reply::ok(std::move(value));
   });
   table.add("export_done", Runs::OnMain, [&ctx](const Invocation& inv) {
     ArgReader args(inv);

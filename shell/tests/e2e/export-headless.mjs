@@ -15,7 +15,7 @@ const FRAMES = 72;
 const WIDTH = 640;
 const HEIGHT = 360;
 
-/** The model service on a free loopback port, stopped when the spec's check ends. */
+/** The model service on a free loopback port, stopped when the test's check ends. */
 async function startAcervo() {
   const bin =
     process.env.ACERVO_BIN ??
@@ -55,12 +55,19 @@ export function exportSpec(format) {
   const out = (home) => path.join(home, "saida", `Telefone girando.${extension[format ?? "mp4"]}`);
   return {
     waitForExit: true,
-    timeoutMs: format ? 150_000 : 130_000,
+    // Software rendering of every frame is slow on a small or busy machine.
+    timeoutMs: format ? 330_000 : 60_000,
     async prepare({ home }) {
       execFileSync("mkdir", ["-p", path.join(home, "saida")]);
       acervo = await startAcervo();
     },
-    env: () => ({ PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: acervo.base, PRAVELIN_NON_UNIQUE: "1" }),
+    env: () => ({
+      PRAVELIN_DEV_URL: "",
+      PRAVELIN_API_BASE: acervo.base,
+      PRAVELIN_NON_UNIQUE: "1",
+      // Without a project the page would wait its full 90 s for a scene.
+      ...(format ? {} : { PRAVELIN_READY_TIMEOUT_MS: "8000" }),
+    }),
     args: ({ home }) => [
       ...(format ? [path.join(root, "examples/telefone-girando.pravelin")] : []),
       "--export", out(home), "--format", format ?? "mp4", "--height", String(HEIGHT), "--fps", "24",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using pravelin::ExportJob;
 using pravelin::Json;
 
@@ -61,6 +63,14 @@ TEST(ExportJob, JsonCarriesTheFourFields) {
   EXPECT_EQ(j, (Json{{"out", "/tmp/a b.mov"}, {"format", "prores"}, {"height", 720}, {"fps", 30}}));
   // A path that is not UTF-8 still makes valid JSON text.
   EXPECT_NO_THROW((void)ExportJob{"/tmp/\xff.mov"}.to_json().dump());
+}
+
+TEST(HeadlessJob, RelativeDestinationIsResolvedAgainstTheCurrentFolder) {
+  const auto here = std::filesystem::current_path();
+  pravelin::Job job = pravelin::novo({"pravelin", "p.pravelin", "--export", "sub/../out.mp4"});
+  const auto taken = job.take();
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->out, (here / "out.mp4").string());
 }
 
 TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {
