@@ -17,6 +17,7 @@ step() {
 }
 
 step "format (clang-format, prettier)" scripts/format.sh --check
+step "C++ lint (clang-tidy)" scripts/lint.sh --cxx
 step "web: types and lint" bash -c 'cd ui && npx tsc --noEmit && npx eslint . --max-warnings 0'
 
 step "C++ unit tests (ctest)" ctest --test-dir build -LE e2e --output-on-failure -j "$jobs" \

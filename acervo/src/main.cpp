@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
   });
   const bool ok = server.listen_after_bind();
   // Wake the waiter if the server stopped for another reason.
-  pthread_kill(waiter.native_handle(), SIGTERM);
+  // The waiter only sits in sigwait(); the signal wakes it, it does not kill it.
+  pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)
   waiter.join();
   return ok ? 0 : 1;
 }

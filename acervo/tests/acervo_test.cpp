@@ -33,6 +33,7 @@ struct Run {
 Run start(std::vector<std::string> args, GPid* pid = nullptr) {
   args.insert(args.begin(), ACERVO_BINARY);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   GPid child = 0;

@@ -31,8 +31,9 @@ struct Invocation {
   bool binary = false;
 };
 
-// A command's answer: JSON, raw bytes, or an error text.
-struct Reply {
+// A command's answer: JSON, raw bytes, or an error text. (The implicit moves are
+// noexcept; the lint cannot see through nlohmann::json's debug invariant check.)
+struct Reply {  // NOLINT(bugprone-exception-escape)
   enum class Kind { Json, Binary, Error };
   Kind kind = Kind::Json;
   Json json;  // Kind::Json (null by default)

@@ -49,7 +49,7 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-std::string trimmed(std::string text) {
+std::string trimmed(const std::string& text) {
   const char* space = " \t\r\n\f\v";
   const auto first = text.find_first_not_of(space);
   if (first == std::string::npos) return {};

@@ -78,7 +78,7 @@ TEST(ArgReader, RejectsWrongValuesNamingCommandAndKey) {
 }
 
 TEST(ArgReader, MissingKeyAndNonObjectBodies) {
-  for (Json body : {Json::object(), Json::array({1, 2}), Json(3), Json(nullptr)}) {
+  for (const Json& body : {Json::object(), Json::array({1, 2}), Json(3), Json(nullptr)}) {
     auto inv = call("modelo_bytes", body);
     ArgReader args(inv);
     EXPECT_EQ(args.text("id"), "");

@@ -61,7 +61,7 @@ TEST(Dispatcher, SyncCommandsAnswerAtOnceOnTheCallingThread) {
   Dispatcher dispatcher(table);
   int answers = 0;
   Invocation inv{"sync", {{"n", 7}}, {}, false};
-  ASSERT_TRUE(dispatcher.dispatch(std::move(inv), [&](Reply r) {
+  ASSERT_TRUE(dispatcher.dispatch(std::move(inv), [&](const Reply& r) {
     ++answers;
     EXPECT_EQ(r.json, 7);
   }));
@@ -74,7 +74,7 @@ TEST(Dispatcher, UnknownNameIsLeftToTheCallerUntouched) {
   Dispatcher dispatcher(table);
   Invocation inv{"Prores_frame", Json::object(), {1, 2, 3}, true};
   bool answered = false;
-  EXPECT_FALSE(dispatcher.dispatch(std::move(inv), [&](Reply) { answered = true; }));
+  EXPECT_FALSE(dispatcher.dispatch(std::move(inv), [&](const Reply&) { answered = true; }));
   EXPECT_FALSE(answered);
   EXPECT_EQ(inv.command, "Prores_frame");  // NOLINT(bugprone-use-after-move): documented
   EXPECT_EQ(inv.body.size(), 3u);
@@ -100,7 +100,7 @@ TEST(Dispatcher, WorkerCommandsRunOffThreadAndAnswerOnTheMainContext) {
   std::atomic<bool> done{false};
   for (int i = 0; i < 4; ++i) {
     Invocation inv{"slow", {{"i", i}}, {}, false};
-    dispatcher.dispatch(std::move(inv), [&, i](Reply r) {
+    dispatcher.dispatch(std::move(inv), [&, i](const Reply& r) {
       EXPECT_EQ(std::this_thread::get_id(), main_thread);
       EXPECT_EQ(r.json, i);
       ++answered[i];
@@ -121,12 +121,12 @@ TEST(Dispatcher, ThrowingHandlersStillAnswerOnce) {
   Dispatcher dispatcher(table);
   int answers = 0;
   std::atomic<bool> done{false};
-  dispatcher.dispatch(Invocation{"boom", Json::object(), {}, false}, [&](Reply r) {
+  dispatcher.dispatch(Invocation{"boom", Json::object(), {}, false}, [&](const Reply& r) {
     ++answers;
     EXPECT_TRUE(r.is_error());
     EXPECT_NE(r.error.find("falhou"), std::string::npos);
   });
-  dispatcher.dispatch(Invocation{"boom_worker", Json::object(), {}, false}, [&](Reply r) {
+  dispatcher.dispatch(Invocation{"boom_worker", Json::object(), {}, false}, [&](const Reply& r) {
     ++answers;
     EXPECT_TRUE(r.is_error());
     EXPECT_NE(r.error.find("boom_worker"), std::string::npos);

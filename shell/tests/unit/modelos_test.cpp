@@ -417,6 +417,7 @@ TEST_F(ModelStoreTest, SimultaneousDownloadsOfOneModelBothSucceed) {
   service_->publish("phone-h", bytes);
   std::atomic<int> ok{0};
   std::vector<std::thread> threads;
+  threads.reserve(3);
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&] {
       auto result = store().model_bytes("phone-h");

@@ -31,7 +31,7 @@ class RecordTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   fs::path script(const std::string& name, const std::string& body) {
-    const fs::path p = root_ / name;
+    fs::path p = root_ / name;
     std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
     ::chmod(p.c_str(), 0755);
     return p;
