@@ -1,7 +1,8 @@
 // The live viewport and the frame compositor in a real Chromium rendering with
 // SwiftShader, against `vite preview` of the built interface serving the
 // generated model library.
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
 import { preview, type PreviewServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { existsSync } from "node:fs";
@@ -24,18 +25,7 @@ beforeAll(async () => {
   const address = server.httpServer.address();
   if (!address || typeof address === "string") throw new Error("no port");
   base = `http://127.0.0.1:${address.port}`;
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--use-gl=swiftshader",
-      "--enable-unsafe-swiftshader",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-    ],
-  });
+  browser = await launchChromium(WEBGL_ARGS);
 });
 
 afterAll(async () => {

@@ -6,7 +6,8 @@ import { existsSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { createServer as createHttpServer, type Server } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { chromium, type Browser, type Page } from "playwright-core";
+import type { Browser, Page } from "playwright-core";
+import { launchChromium } from "./helpers/chromium";
 import { createServer, type ViteDevServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -120,18 +121,7 @@ beforeAll(async () => {
   await server.listen();
   const address = server.httpServer!.address();
   if (!address || typeof address === "string") throw new Error("no port");
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--enable-unsafe-swiftshader",
-    ],
-  });
+  browser = await launchChromium(["--disable-gpu", "--enable-unsafe-swiftshader"]);
   page = await (await browser.newContext()).newPage();
   await page.goto(`http://127.0.0.1:${address.port}/__blank`);
 });

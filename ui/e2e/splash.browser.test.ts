@@ -5,6 +5,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { chromium, type BrowserContext } from "playwright-core";
+import { CHROMIUM_ARGS, CHROMIUM_PATH } from "./helpers/chromium";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 const page_url = pathToFileURL(resolve(__dirname, "../public/splash.html")).href;
@@ -24,15 +25,8 @@ describe("splash page", () => {
   beforeAll(async () => {
     profile = mkdtempSync(join(tmpdir(), "splash-chromium-"));
     browser = await chromium.launchPersistentContext(profile, {
-      executablePath: "/usr/bin/chromium",
-      args: [
-        "--no-sandbox",
-        "--disable-gpu",
-        "--disable-background-networking",
-        "--disable-component-update",
-        "--disable-sync",
-        "--no-first-run",
-      ],
+      executablePath: CHROMIUM_PATH,
+      args: [...CHROMIUM_ARGS, "--disable-gpu"],
     });
   });
 
