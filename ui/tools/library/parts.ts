@@ -53,24 +53,27 @@ export function bodyMaterials(hex: string, glassy = false) {
 }
 
 export class Parts {
-  private readonly groups = new Map<string, { spec: MaterialSpec; geometries: BufferGeometry[] }>();
+  private readonly groups = new Map<
+    string,
+    { material: MaterialSpec; geometries: BufferGeometry[] }
+  >();
 
-  add(spec: MaterialSpec, geometry: BufferGeometry): void {
+  add(material: MaterialSpec, geometry: BufferGeometry): void {
     const g = geometry.index ? geometry.toNonIndexed() : geometry;
     for (const name of Object.keys(g.attributes)) {
       if (name !== "position" && name !== "normal" && name !== "uv") g.deleteAttribute(name);
     }
     g.clearGroups();
-    const entry = this.groups.get(spec.name) ?? { spec, geometries: [] };
+    const entry = this.groups.get(material.name) ?? { material, geometries: [] };
     entry.geometries.push(g);
-    this.groups.set(spec.name, entry);
+    this.groups.set(material.name, entry);
   }
 
   /** One mesh per material, named `${prefix}${material}`, under `parent`. */
   emit(builder: ModelBuilder, parent: Node, prefix = ""): void {
-    for (const { spec, geometries } of this.groups.values()) {
+    for (const { material, geometries } of this.groups.values()) {
       const merged = mergeVertices(mergeGeometries(geometries, false)!);
-      builder.mesh(prefix + spec.name, parent, merged, builder.material(spec));
+      builder.mesh(prefix + material.name, parent, merged, builder.material(material));
     }
   }
 }
