@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { Viewport } from "../render/viewport/Viewport";
 import { BottomBar } from "./BottomBar";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 
@@ -15,7 +15,7 @@ function useGizmoKeys() {
       if (el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || el.isContentEditable))
         return;
       if (e.ctrlKey || e.metaKey || e.altKey || e.shiftKey) return;
-      if (e.key === "w" || e.key === "e") useEditorStore.getState().setGizmoMode("move");
+      if (e.key === "w" || e.key === "e") editorStore.getState().setGizmoMode("move");
     };
     window.addEventListener("keydown", down);
     return () => window.removeEventListener("keydown", down);

@@ -1,6 +1,7 @@
 import { Hand, MousePointer2, ZoomIn } from "lucide-react";
+import { useEditorStore } from "../bindings/stores";
 import type { ReactNode } from "react";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import { useTranslate } from "./language";
 import { indicator, useInteraction } from "../render/viewport/interaction";
 
@@ -67,7 +68,7 @@ export function BottomBar({ bottom }: { bottom: number }) {
         lit={gizmoMode === "move" && ind === null}
         onClick={() => {
           useInteraction.setState({ tool: "select" });
-          useEditorStore.getState().setGizmoMode("move");
+          editorStore.getState().setGizmoMode("move");
         }}
       >
         <MousePointer2 size={16} />
@@ -86,14 +87,14 @@ export function BottomBar({ bottom }: { bottom: number }) {
       <ToolButton
         title={t("Animação, com linha do tempo")}
         lit={mode === "movie"}
-        onClick={() => useEditorStore.getState().setMode("movie")}
+        onClick={() => editorStore.getState().setMode("movie")}
       >
         {t("Vídeo")}
       </ToolButton>
       <ToolButton
         title={t("Quadro único, sem linha do tempo")}
         lit={mode === "image"}
-        onClick={() => useEditorStore.getState().setMode("image")}
+        onClick={() => editorStore.getState().setMode("image")}
       >
         {t("Imagem")}
       </ToolButton>

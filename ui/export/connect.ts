@@ -3,7 +3,7 @@
  * the editor store, the frame compositor, the model loader and the desktop shell.
  */
 import { findDeviceModel, factoryWallpaper } from "../model/catalog";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import { configureDocumentStore, watchSystemOpen } from "../model/files/document";
 import type { DocumentHost } from "../model/files/host";
 import { createDefaultProject, type Project } from "../model/project";
@@ -49,7 +49,7 @@ const desktopFiles: DocumentHost = {
 };
 
 function visibleDevices() {
-  return useEditorStore.getState().project.devices.filter((d) => d.visible);
+  return editorStore.getState().project.devices.filter((d) => d.visible);
 }
 
 const liveScene: SceneProbe = {
@@ -94,13 +94,13 @@ export function connectFilesAndExport() {
   configureDocumentStore({
     host: desktopFiles,
     editor: {
-      getProject: () => useEditorStore.getState().project,
-      getPlayhead: () => useEditorStore.getState().playhead,
-      loadProject: (project) => useEditorStore.getState().loadProject(project),
-      setName: (name) => useEditorStore.getState().setName(name),
+      getProject: () => editorStore.getState().project,
+      getPlayhead: () => editorStore.getState().playhead,
+      loadProject: (project) => editorStore.getState().loadProject(project),
+      setName: (name) => editorStore.getState().setName(name),
       subscribe(onProjectChange) {
-        let last = useEditorStore.getState().project;
-        return useEditorStore.subscribe((state) => {
+        let last = editorStore.getState().project;
+        return editorStore.subscribe((state) => {
           if (state.project === last) return;
           last = state.project;
           onProjectChange();

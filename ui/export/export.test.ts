@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { createDefaultProject } from "../model/project";
-import { useEditorStore } from "../model/editorStore";
-import { useDocumentStore } from "../model/files/document";
+import { editorStore } from "../model/editorStore";
+import { documentStore } from "../model/files/document";
 import type { ExportShell } from "./bridge";
 import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
@@ -163,7 +163,7 @@ describe("support check", () => {
 
 describe("export store", () => {
   beforeEach(() => {
-    useEditorStore.getState().loadProject(createDefaultProject());
+    editorStore.getState().loadProject(createDefaultProject());
     useExportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
     setFrameRendererFactory(() => {
       throw new Error("Viewport não está pronto para exportar");
@@ -233,13 +233,13 @@ describe("headless readiness", () => {
   });
 
   it("names the first reason that applies", () => {
-    useDocumentStore.setState({ home: true, error: null });
+    documentStore.setState({ home: true, error: null });
     expect(notReadyReason(null, scene())).toBe("o projeto ainda não abriu (tela inicial)");
-    useDocumentStore.setState({ error: "Arquivo inválido: não é um projeto do Pravelin" });
+    documentStore.setState({ error: "Arquivo inválido: não é um projeto do Pravelin" });
     expect(notReadyReason(null, scene())).toBe(
       "o projeto não abriu: Arquivo inválido: não é um projeto do Pravelin",
     );
-    useDocumentStore.setState({ home: false, error: null });
+    documentStore.setState({ home: false, error: null });
     expect(notReadyReason("boom", scene())).toBe("erro na cena: boom");
     expect(notReadyReason(null, scene({ viewportMounted: () => false }))).toBe(
       "o viewport ainda não montou",
@@ -253,7 +253,7 @@ describe("headless readiness", () => {
     const loading = () => ({ loaded: 1, total: 4, item: null });
     expect(notReadyReason(null, scene({ loading }))).toBe("carregando 1/4: ?");
     expect(notReadyReason(null, scene())).toBeNull();
-    useDocumentStore.setState({ home: true });
+    documentStore.setState({ home: true });
   });
 
   it("needs 600 ms of unbroken readiness and gives up with the current reason", async () => {

@@ -3,7 +3,7 @@
  * sequence) over the whole animation, and a still at the playhead.
  */
 import { create } from "zustand";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import type { Project } from "../model/project";
 import { exportShell } from "./bridge";
 import { canvasToDataUrl } from "./canvas";
@@ -88,7 +88,7 @@ let controller: AbortController | null = null;
 let supportRequest = 0;
 
 function stopPlayback() {
-  const editor = useEditorStore.getState();
+  const editor = editorStore.getState();
   if (editor.playing) editor.setPlaying(false);
 }
 
@@ -121,7 +121,7 @@ export const useExportStore = create<ExportState>()((set, get) => ({
 
   async refreshSupport() {
     const request = ++supportRequest;
-    const { width, height } = outputSizeFor(useEditorStore.getState().project, get().resolution);
+    const { width, height } = outputSizeFor(editorStore.getState().project, get().resolution);
     const answers = await Promise.all(
       EXPORT_FORMATS.map((f) => checkFormatSupport(f.value, width, height)),
     );
@@ -171,7 +171,7 @@ export const useExportStore = create<ExportState>()((set, get) => ({
     // Claimed before the first wait so a second press cannot start a second run.
     set({ running: true });
     stopPlayback();
-    const project = useEditorStore.getState().project;
+    const project = editorStore.getState().project;
     const { format, fps } = get();
     const { width, height } = outputSizeFor(project, get().resolution);
 
@@ -236,7 +236,7 @@ export const useExportStore = create<ExportState>()((set, get) => ({
     if (get().running) return;
     set({ running: true, ...noOutcome, warning: null });
     stopPlayback();
-    const { project, playhead } = useEditorStore.getState();
+    const { project, playhead } = editorStore.getState();
     const { width, height } = outputSizeFor(project, get().resolution);
     let renderer: FrameRenderer | null = null;
     try {

@@ -2,10 +2,10 @@
  * The web side of a headless export: take the job from the shell, wait until the opened
  * project's scene is fully ready, export it to the job's destination and report back.
  */
-import { useDocumentStore } from "../model/files/document";
+import { documentStore } from "../model/files/document";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
 import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
@@ -52,7 +52,7 @@ export function notReadyReason(
   sceneError: string | null,
   scene: SceneProbe = probe,
 ): string | null {
-  const doc = useDocumentStore.getState();
+  const doc = documentStore.getState();
   if (doc.error) return `o projeto não abriu: ${doc.error}`;
   if (doc.home) return "o projeto ainda não abriu (tela inicial)";
   if (sceneError) return `erro na cena: ${sceneError}`;
@@ -137,7 +137,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     const started = performance.now();
     await useExportStore.getState().runVideo({ path: job.out });
     const { error, donePath } = useExportStore.getState();
-    const frames = frameTimes(useEditorStore.getState().project.duration, job.fps).length;
+    const frames = frameTimes(editorStore.getState().project.duration, job.fps).length;
     console.info(`[exportação] ${frames} quadros em ${Math.round(performance.now() - started)} ms`);
     ok = !error;
     message = error ?? donePath ?? job.out;
@@ -157,7 +157,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
 export const RENDER_ONLY = "render-only";
 
 async function renderOnly(job: ExportJob): Promise<string> {
-  const project = useEditorStore.getState().project;
+  const project = editorStore.getState().project;
   const { width, height } = outputSizeFor(project, job.height);
   const times = frameTimes(project.duration, job.fps);
   const renderer = makeFrameRenderer(project, width, height);

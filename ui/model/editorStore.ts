@@ -2,9 +2,8 @@
  * The editor store: the project being edited, the playhead and playback flags, what is selected,
  * the undo history and every editing action. Each action publishes one new state; projects are
  * changed copy-on-write, so untouched records stay the very same objects and history snapshots
- * stay cheap. Views bind it as a hook; per-frame code reads `useEditorStore.getState()`.
+ * stay cheap. Views bind it as a hook; per-frame code reads `editorStore.getState()`.
  */
-import { useStore } from "zustand";
 import { createStore } from "zustand/vanilla";
 import { immer } from "zustand/middleware/immer";
 import type { Draft } from "immer";
@@ -604,15 +603,3 @@ export type EditorStore = ReturnType<typeof createEditorStore>;
 
 /** The application's one editor store (vanilla: usable without React). */
 export const editorStore: EditorStore = createEditorStore();
-
-type BoundStore = {
-  (): EditorState;
-  <T>(selector: (state: EditorState) => T): T;
-} & EditorStore;
-
-function useBoundEditorStore<T>(selector?: (state: EditorState) => T) {
-  return useStore(editorStore, selector ?? ((s: EditorState) => s as T));
-}
-
-/** The editor store as a view hook, with the store's own `getState`, `setState` and `subscribe`. */
-export const useEditorStore = Object.assign(useBoundEditorStore, editorStore) as BoundStore;

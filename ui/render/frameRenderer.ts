@@ -1,6 +1,6 @@
 import { type Object3D, PerspectiveCamera, Vector2 } from "three";
 import { evaluateProject, type EvaluatedScene } from "../model/animation";
-import { useEditorStore } from "../model/editorStore";
+import { editorStore } from "../model/editorStore";
 import type { Device, Project } from "../model/project";
 import { backgroundIsDrawn, paintBackground, preloadBackgroundImage } from "./background";
 import { lightDistance, sceneRadius } from "./lights";
@@ -166,7 +166,7 @@ export function createFrameRenderer(
       camera.aspect = savedSize.x / Math.max(1, savedSize.y);
       camera.updateProjectionMatrix();
       live.setFrameloop(savedLoop);
-      const st = useEditorStore.getState();
+      const st = editorStore.getState();
       poseScene(evaluateProject(st.project, st.playhead), camera, scene);
       live.invalidate();
     },

@@ -98,7 +98,7 @@ import { exportStill } from "../../export/still";
 import { exportProRes } from "../../export/prores";
 import { setExportShell } from "../../export/bridge";
 import { setFrameRendererFactory, useExportStore } from "../../export/exportStore";
-import { useEditorStore } from "../../model/editorStore";
+import { editorStore } from "../../model/editorStore";
 import { createDefaultProject } from "../../model/project";
 import type { ExportFormat } from "../../export/formats";
 
@@ -183,9 +183,7 @@ export async function proresRun(shellOptions: { failFrame?: number }, cancelAt?:
 export async function storeRun() {
   const files = new Map<string, Uint8Array>();
   setExportShell(fakeShell({ files, savePath: null }));
-  useEditorStore
-    .getState()
-    .loadProject({ ...createDefaultProject(), name: "Demo", duration: 0.25 });
+  editorStore.getState().loadProject({ ...createDefaultProject(), name: "Demo", duration: 0.25 });
   const renderers: { calls: string[] }[] = [];
   setFrameRendererFactory((_project, width, height) => {
     const r = fakeRenderer(width, height);

@@ -3,7 +3,7 @@
  * the draft that keeps unsaved work, and the automatic save that writes the project a
  * moment after every change. Every write goes through one chain so two never overlap.
  */
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
 import type { Project } from "../project";
 import {
   fileBaseName,
@@ -15,7 +15,7 @@ import {
   type FileSummary,
 } from "./format";
 import type { DocumentHost, FileFilter } from "./host";
-import { newDraftId, setDraftFileRemover, useDraftsStore, useRecentsStore } from "./lists";
+import { draftsStore, newDraftId, recentsStore, setDraftFileRemover } from "./lists";
 
 export const UNTITLED = "Sem título";
 export const SAVE_ONLY_IN_APP = "Salvar só funciona no aplicativo";
@@ -63,7 +63,7 @@ export function configureDocumentStore(next: DocumentDeps) {
   setDraftFileRemover((path) => next.host.removeFile(path));
   unsubscribeEditor = next.editor.subscribe(() => {
     if (loading) return;
-    useDocumentStore.getState().markDirty();
+    documentStore.getState().markDirty();
     scheduleAutosave();
   });
 }
@@ -120,7 +120,7 @@ async function thumbnailOf(project: Project, time: number, limitMs?: number) {
   return limitMs === undefined ? work.catch(() => null) : timeout(work, limitMs, null);
 }
 
-interface DocumentState {
+export interface DocumentState {
   path: string | null;
   dirty: boolean;
   busy: boolean;
@@ -151,14 +151,14 @@ function load(project: Project) {
   }
 }
 
-export const useDocumentStore = create<DocumentState>()((set, get) => {
+export const documentStore = createStore<DocumentState>()((set, get) => {
   async function openAt(path: string) {
     set({ busy: true, error: null, savedPath: null });
     try {
       const project = await readProjectFile(path);
       load(project);
       need().preloadModels(project);
-      useRecentsStore.getState().remember(path);
+      recentsStore.getState().remember(path);
       set({ path, dirty: false, home: false, rascunhoId: null });
     } catch (error) {
       set({ error: messageOf(error) });
@@ -225,7 +225,7 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
     async abrirRascunho(id) {
       if (get().busy) return;
       await flushGravacao();
-      const draft = useDraftsStore.getState().itens.find((d) => d.id === id);
+      const draft = draftsStore.getState().itens.find((d) => d.id === id);
       if (!draft) return;
       set({ busy: true, error: null, savedPath: null });
       try {
@@ -255,7 +255,7 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
         const { editor } = need();
         const project = editor.getProject();
         await writeProjectFile(path, project, await thumbnailOf(project, editor.getPlayhead()));
-        useRecentsStore.getState().remember(path);
+        recentsStore.getState().remember(path);
         set({ dirty: editor.getProject() !== project, savedPath: path });
       } catch (error) {
         set({ error: messageOf(error) });
@@ -287,9 +287,9 @@ export const useDocumentStore = create<DocumentState>()((set, get) => {
         if (base !== editor.getProject().name) editor.setName(base);
         const project = editor.getProject();
         await writeProjectFile(chosen, project, await thumbnailOf(project, editor.getPlayhead()));
-        useRecentsStore.getState().remember(chosen);
+        recentsStore.getState().remember(chosen);
         const draft = get().rascunhoId;
-        if (draft) await useDraftsStore.getState().descartar(draft);
+        if (draft) await draftsStore.getState().descartar(draft);
         set({
           path: chosen,
           dirty: editor.getProject() !== project,
@@ -316,7 +316,7 @@ function enqueueAutosave(): Promise<void> {
 
 /** Writes the project a moment after the last change (never while the home screen shows). */
 export function scheduleAutosave() {
-  if (useDocumentStore.getState().home) return;
+  if (documentStore.getState().home) return;
   if (timer !== null) clearTimeout(timer);
   timer = setTimeout(
     () => {
@@ -337,7 +337,7 @@ export async function flushGravacao(): Promise<void> {
 }
 
 async function autosaveOnce(): Promise<void> {
-  const state = useDocumentStore.getState();
+  const state = documentStore.getState();
   if (!state.dirty || state.home || !deps || !deps.host.available()) return;
   const { host, editor } = deps;
   const project = editor.getProject();
@@ -348,25 +348,25 @@ async function autosaveOnce(): Promise<void> {
     const thumbnail = await thumbnailOf(project, playhead, THUMBNAIL_TIMEOUT_MS);
     if (path) {
       await writeProjectFile(path, project, thumbnail);
-      if (editor.getProject() === project) useDocumentStore.setState({ dirty: false, error: null });
+      if (editor.getProject() === project) documentStore.setState({ dirty: false, error: null });
       return;
     }
-    const known = useDocumentStore.getState().rascunhoId;
+    const known = documentStore.getState().rascunhoId;
     const id = known ?? newDraftId();
     const folder = await host.joinPath(await host.appDataDir(), DRAFTS_FOLDER);
     await host.mkdirAll(folder);
     const draftPath = await host.joinPath(folder, `${id}.${PROJECT_EXTENSION}`);
     await writeProjectFile(draftPath, project, thumbnail);
-    useDraftsStore.getState().registrar({
+    draftsStore.getState().registrar({
       id,
       path: draftPath,
       name: project.name || UNTITLED,
       at: new Date().toISOString(),
     });
-    if (!known) useDocumentStore.setState({ rascunhoId: id });
+    if (!known) documentStore.setState({ rascunhoId: id });
   } catch (error) {
     console.error("[gravação automática] falhou:", error);
-    if (path) useDocumentStore.setState({ error: WRITE_FAILED + messageOf(error) });
+    if (path) documentStore.setState({ error: WRITE_FAILED + messageOf(error) });
   } finally {
     lastSaveMs = Date.now() - started;
   }
@@ -389,7 +389,7 @@ export function watchSystemOpen(shell: OpenWatchHost): () => void {
     try {
       const path = await shell.invoke("pending_open");
       if (!stopped && typeof path === "string" && path) {
-        await useDocumentStore.getState().openPath(path);
+        await documentStore.getState().openPath(path);
       }
     } catch (error) {
       console.error("[arquivo aberto] não foi possível abrir:", error);

@@ -2,7 +2,7 @@
  * The recent files and drafts lists kept in local storage. Storage that cannot be read
  * or written counts as empty and is otherwise ignored: losing a list must never stop work.
  */
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
 import { fileBaseName } from "./format";
 import { defaultStorage, type KeyValueStorage } from "./host";
 
@@ -55,13 +55,13 @@ const readRecents = () =>
 const readDrafts = () =>
   readList<DraftEntry>(DRAFTS_KEY, (e) => typeof e.id === "string" && typeof e.path === "string");
 
-interface RecentsState {
+export interface RecentsState {
   items: RecentFile[];
   remember(path: string): void;
   forget(path: string): void;
 }
 
-export const useRecentsStore = create<RecentsState>()((set, get) => ({
+export const recentsStore = createStore<RecentsState>()((set, get) => ({
   items: readRecents(),
   remember(path) {
     const entry = { path, name: fileBaseName(path), at: new Date().toISOString() };
@@ -76,7 +76,7 @@ export const useRecentsStore = create<RecentsState>()((set, get) => ({
   },
 }));
 
-interface DraftsState {
+export interface DraftsState {
   itens: DraftEntry[];
   registrar(entry: DraftEntry): void;
   descartar(id: string): Promise<void>;
@@ -89,7 +89,7 @@ export function setDraftFileRemover(remove: (path: string) => Promise<void>) {
   removeDraftFile = remove;
 }
 
-export const useDraftsStore = create<DraftsState>()((set, get) => ({
+export const draftsStore = createStore<DraftsState>()((set, get) => ({
   itens: readDrafts(),
   registrar(entry) {
     // Entries that fall off the end keep their files: the user may still find them.
@@ -114,8 +114,8 @@ export const useDraftsStore = create<DraftsState>()((set, get) => ({
 /** Points both lists at another storage and reads them again (start-up and tests). */
 export function attachListStorage(next: KeyValueStorage | null) {
   storage = next;
-  useRecentsStore.setState({ items: readRecents() });
-  useDraftsStore.setState({ itens: readDrafts() });
+  recentsStore.setState({ items: readRecents() });
+  draftsStore.setState({ itens: readDrafts() });
 }
 
 /** "r", the time in milliseconds in base 36, and five random base-36 characters. */

@@ -3,7 +3,7 @@ import {
   configureDocumentStore,
   flushGravacao,
   resetAutosaveForTests,
-  useDocumentStore,
+  documentStore,
   watchSystemOpen,
 } from "./document";
 import { sampleProject } from "./fixtures";
@@ -13,8 +13,8 @@ import {
   DRAFTS_KEY,
   newDraftId,
   RECENTS_KEY,
-  useDraftsStore,
-  useRecentsStore,
+  draftsStore,
+  recentsStore,
 } from "./lists";
 import { FakeEditor, MemoryHost, MemoryStorage } from "./testing";
 
@@ -28,7 +28,7 @@ beforeEach(() => {
   host = new MemoryHost();
   editor = new FakeEditor(sampleProject("Inicial"));
   resetAutosaveForTests();
-  useDocumentStore.setState({
+  documentStore.setState({
     path: null,
     dirty: false,
     busy: false,
@@ -57,19 +57,19 @@ const draftFiles = () => [...host.files.keys()].filter((p) => p.includes("/rascu
 
 describe("recent files and drafts", () => {
   it("keeps one entry per path, newest first, at most 18", () => {
-    const { remember } = useRecentsStore.getState();
+    const { remember } = recentsStore.getState();
     remember("/p/a.pravelin");
     remember("/p/b.pravelin");
     remember("/p/a.pravelin");
-    expect(useRecentsStore.getState().items.map((e) => e.name)).toEqual(["a", "b"]);
+    expect(recentsStore.getState().items.map((e) => e.name)).toEqual(["a", "b"]);
     for (let i = 0; i < 19; i++) remember(`/p/${i}.pravelin`);
-    const items = useRecentsStore.getState().items;
+    const items = recentsStore.getState().items;
     expect(items).toHaveLength(18);
     expect(items[0].path).toBe("/p/18.pravelin");
     expect(items.at(-1)!.path).toBe("/p/1.pravelin");
     expect(JSON.parse(storage.getItem(RECENTS_KEY)!)).toEqual(items);
-    useRecentsStore.getState().forget("/p/18.pravelin");
-    expect(useRecentsStore.getState().items[0].path).toBe("/p/17.pravelin");
+    recentsStore.getState().forget("/p/18.pravelin");
+    expect(recentsStore.getState().items[0].path).toBe("/p/17.pravelin");
   });
 
   it("reads damaged storage as empty and drops malformed entries", () => {
@@ -79,8 +79,8 @@ describe("recent files and drafts", () => {
       JSON.stringify([{ id: 1, path: "/x" }, { id: "r1", path: "/d" }, 5]),
     );
     attachListStorage(storage);
-    expect(useRecentsStore.getState().items).toEqual([]);
-    expect(useDraftsStore.getState().itens).toEqual([{ id: "r1", path: "/d" }]);
+    expect(recentsStore.getState().items).toEqual([]);
+    expect(draftsStore.getState().itens).toEqual([{ id: "r1", path: "/d" }]);
     attachListStorage({
       getItem: () => {
         throw new Error("denied");
@@ -89,19 +89,19 @@ describe("recent files and drafts", () => {
         throw new Error("full");
       },
     });
-    expect(useRecentsStore.getState().items).toEqual([]);
-    expect(() => useRecentsStore.getState().remember("/p/a.pravelin")).not.toThrow();
+    expect(recentsStore.getState().items).toEqual([]);
+    expect(() => recentsStore.getState().remember("/p/a.pravelin")).not.toThrow();
   });
 
   it("discarding a draft removes its entry and its file", async () => {
     host.files.set("/d/r1.pravelin", "{}");
-    const { registrar, descartar } = useDraftsStore.getState();
+    const { registrar, descartar } = draftsStore.getState();
     registrar({ id: "r1", path: "/d/r1.pravelin", name: "A", at: "t" });
     registrar({ id: "r2", path: "/d/r2.pravelin", name: "B", at: "t" });
     registrar({ id: "r1", path: "/d/r1.pravelin", name: "A2", at: "t" });
-    expect(useDraftsStore.getState().itens.map((d) => d.name)).toEqual(["A2", "B"]);
+    expect(draftsStore.getState().itens.map((d) => d.name)).toEqual(["A2", "B"]);
     await descartar("r1");
-    expect(useDraftsStore.getState().itens.map((d) => d.id)).toEqual(["r2"]);
+    expect(draftsStore.getState().itens.map((d) => d.id)).toEqual(["r2"]);
     expect(host.files.has("/d/r1.pravelin")).toBe(false);
   });
 
@@ -114,8 +114,8 @@ describe("recent files and drafts", () => {
 describe("automatic saving", () => {
   it("saves ten quick edits once, about 2 s after the last, into a draft", async () => {
     vi.useFakeTimers();
-    await useDocumentStore.getState().newProject();
-    expect(useDocumentStore.getState().dirty).toBe(false);
+    await documentStore.getState().newProject();
+    expect(documentStore.getState().dirty).toBe(false);
     for (let i = 0; i < 10; i++) {
       rename(`Edição ${i}`);
       await vi.advanceTimersByTimeAsync(300);
@@ -125,13 +125,13 @@ describe("automatic saving", () => {
     expect(host.writes).toEqual([]);
     await vi.advanceTimersByTimeAsync(100);
     expect(host.writes).toHaveLength(1);
-    const [draft] = useDraftsStore.getState().itens;
+    const [draft] = draftsStore.getState().itens;
     expect(draft).toMatchObject({
       name: "Edição 9",
       path: `/data/app/rascunhos/${draft.id}.pravelin`,
     });
     expect(host.folders.has("/data/app/rascunhos")).toBe(true);
-    expect(useDocumentStore.getState()).toMatchObject({ rascunhoId: draft.id, dirty: true });
+    expect(documentStore.getState()).toMatchObject({ rascunhoId: draft.id, dirty: true });
     await vi.advanceTimersByTimeAsync(10_000);
     expect(host.writes).toHaveLength(1);
   });
@@ -140,27 +140,27 @@ describe("automatic saving", () => {
     vi.useFakeTimers();
     rename("em casa");
     await vi.advanceTimersByTimeAsync(5000);
-    await useDocumentStore.getState().newProject();
+    await documentStore.getState().newProject();
     await vi.advanceTimersByTimeAsync(5000);
-    await useDocumentStore.getState().closeFile();
+    await documentStore.getState().closeFile();
     expect(host.writes).toEqual([]);
-    expect(useDocumentStore.getState().home).toBe(true);
+    expect(documentStore.getState().home).toBe(true);
   });
 
   it("writes a file-backed project in place and reports a failed write", async () => {
     host.files.set("/p/Demo.pravelin", serializeProject(sampleProject("Demo")));
-    await useDocumentStore.getState().openPath("/p/Demo.pravelin");
+    await documentStore.getState().openPath("/p/Demo.pravelin");
     rename("Demo 2");
     await flushGravacao();
     expect(JSON.parse(host.files.get("/p/Demo.pravelin")!).project.name).toBe("Demo 2");
-    expect(useDocumentStore.getState().dirty).toBe(false);
+    expect(documentStore.getState().dirty).toBe(false);
 
     host.failWrites = "disco cheio";
     rename("Demo 3");
     const log = vi.spyOn(console, "error").mockImplementation(() => {});
     await flushGravacao();
     log.mockRestore();
-    expect(useDocumentStore.getState()).toMatchObject({
+    expect(documentStore.getState()).toMatchObject({
       dirty: true,
       error: "Não foi possível gravar o arquivo: disco cheio",
     });
@@ -172,35 +172,35 @@ describe("opening and saving", () => {
   it("opens a file, remembers it and leaves the project untouched on a bad file", async () => {
     host.files.set("/p/Bom.pravelin", serializeProject(sampleProject("Bom")));
     host.files.set("/p/Ruim.pravelin", "isto não é json");
-    await useDocumentStore.getState().openPath("/p/Bom.pravelin");
+    await documentStore.getState().openPath("/p/Bom.pravelin");
     const opened = editor.getProject();
     expect(opened.name).toBe("Bom");
-    expect(useDocumentStore.getState()).toMatchObject({ path: "/p/Bom.pravelin", home: false });
-    await useDocumentStore.getState().openPath("/p/Ruim.pravelin");
+    expect(documentStore.getState()).toMatchObject({ path: "/p/Bom.pravelin", home: false });
+    await documentStore.getState().openPath("/p/Ruim.pravelin");
     expect(editor.getProject()).toBe(opened);
-    expect(useDocumentStore.getState()).toMatchObject({
+    expect(documentStore.getState()).toMatchObject({
       path: "/p/Bom.pravelin",
       error: INVALID_FILE,
       busy: false,
     });
-    expect(useRecentsStore.getState().items.map((e) => e.path)).toEqual(["/p/Bom.pravelin"]);
+    expect(recentsStore.getState().items.map((e) => e.path)).toEqual(["/p/Bom.pravelin"]);
   });
 
   it("save as moves draft work into the chosen file and renames the project", async () => {
-    await useDocumentStore.getState().newProject();
+    await documentStore.getState().newProject();
     rename("Rascunho");
     await flushGravacao();
     expect(draftFiles()).toHaveLength(1);
     host.nextSave = "/p/Final.pravelin";
-    await useDocumentStore.getState().saveAs();
+    await documentStore.getState().saveAs();
     expect(host.saveDialogs[0].defaultPath).toBe("Rascunho.pravelin");
     expect(draftFiles()).toEqual([]);
-    expect(useDraftsStore.getState().itens).toEqual([]);
+    expect(draftsStore.getState().itens).toEqual([]);
     expect(editor.getProject().name).toBe("Final");
     const saved = JSON.parse(host.files.get("/p/Final.pravelin")!);
     expect(saved.project.name).toBe("Final");
     expect(saved.thumbnail).toBe("data:image/png;base64,AA");
-    expect(useDocumentStore.getState()).toMatchObject({
+    expect(documentStore.getState()).toMatchObject({
       path: "/p/Final.pravelin",
       savedPath: "/p/Final.pravelin",
       dirty: false,
@@ -210,13 +210,13 @@ describe("opening and saving", () => {
 
   it("refuses to save or open outside the app, and a dismissed dialog is no failure", async () => {
     host.nextSave = null;
-    await useDocumentStore.getState().saveAs();
-    expect(useDocumentStore.getState().error).toBeNull();
+    await documentStore.getState().saveAs();
+    expect(documentStore.getState().error).toBeNull();
     host.inShell = false;
-    await useDocumentStore.getState().save();
-    expect(useDocumentStore.getState().error).toBe("Salvar só funciona no aplicativo");
-    await useDocumentStore.getState().open();
-    expect(useDocumentStore.getState().error).toBe("Abrir só funciona no aplicativo");
+    await documentStore.getState().save();
+    expect(documentStore.getState().error).toBe("Salvar só funciona no aplicativo");
+    await documentStore.getState().open();
+    expect(documentStore.getState().error).toBe("Abrir só funciona no aplicativo");
   });
 
   it("opens files the system hands over, also one waiting before the watch began", async () => {

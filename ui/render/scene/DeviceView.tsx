@@ -1,9 +1,10 @@
 import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
+import { useEditorStore } from "../../bindings/stores";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { Box3, type Group, type Material, type Mesh, type Object3D, Vector3 } from "three";
 import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
 import { subscribeWallpaperFolder } from "../../model/catalog/wallpapers";
-import { useEditorStore } from "../../model/editorStore";
+import { editorStore } from "../../model/editorStore";
 import type { Device } from "../../model/project";
 import type { DeviceInstance } from "../models/instance";
 import { modelFileId } from "../models/modelFiles";
@@ -144,7 +145,7 @@ export function DeviceView({ device }: { device: Device }) {
   // Hover outline: the box corners projected, grown by 3 px.
   useFrame(({ camera, size }) => {
     const show =
-      hovered && !selected && !useEditorStore.getState().gizmoDragging && !RenderRegistry.exporting;
+      hovered && !selected && !editorStore.getState().gizmoDragging && !RenderRegistry.exporting;
     if (!show || !box || !groupRef.current) return hoverOutline.hide(device.id);
     const corners: Vector3[] = [];
     for (const x of [box.min.x, box.max.x])
@@ -175,7 +176,7 @@ export function DeviceView({ device }: { device: Device }) {
     if (e.intersections.some((i) => i.object.userData.helper && !i.object.userData.deviceId))
       return;
     e.stopPropagation();
-    const store = useEditorStore.getState();
+    const store = editorStore.getState();
     store.select(device.id);
     startPlaneDrag(
       device.id,
@@ -199,7 +200,7 @@ export function DeviceView({ device }: { device: Device }) {
   const onContextMenu = (e: ThreeEvent<MouseEvent>) => {
     e.stopPropagation();
     e.nativeEvent.preventDefault();
-    useEditorStore.getState().select(device.id);
+    editorStore.getState().select(device.id);
   };
 
   if (!entry) return null;

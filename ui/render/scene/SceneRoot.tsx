@@ -1,10 +1,10 @@
 /* eslint-disable react-hooks/immutability -- three.js objects are imperative; this component owns and poses them. */
 import { useThree } from "@react-three/fiber";
+import { useEditorStore } from "../../bindings/stores";
 import { useEffect, useLayoutEffect, useMemo } from "react";
 import { PerspectiveCamera, PlaneGeometry, ShadowMaterial } from "three";
 import { evaluateProject, type EvaluatedScene } from "../../model/animation";
 import { findDeviceModel } from "../../model/catalog";
-import { useEditorStore } from "../../model/editorStore";
 import { groundShadow, lightDistance, sceneRadius, type BodyLookup } from "../lights";
 import { RenderRegistry } from "../registry";
 import { DeviceView } from "./DeviceView";

@@ -1,5 +1,6 @@
 /* eslint-disable react-hooks/immutability -- three.js objects are imperative; the gizmo owns and poses them. */
 import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
+import { useEditorStore } from "../../bindings/stores";
 import { useEffect, useMemo, useRef, useState } from "react";
 import {
   Box3,
@@ -23,7 +24,7 @@ import {
   Vector3,
 } from "three";
 import { degreesFromQuaternion, quaternionFromDegrees } from "../../model/orbit";
-import { useEditorStore } from "../../model/editorStore";
+import { editorStore } from "../../model/editorStore";
 import { RenderRegistry } from "../registry";
 import { deviceLocalBox } from "../scene/DeviceView";
 import {
@@ -313,7 +314,7 @@ export function Gizmo() {
   useEffect(() => () => parts.disposables.forEach((d) => d.dispose()), [parts]);
   useEffect(
     () => () => {
-      if (active.current) useEditorStore.getState().setGizmoDragging(false);
+      if (active.current) editorStore.getState().setGizmoDragging(false);
     },
     [selectedId],
   );
@@ -326,7 +327,7 @@ export function Gizmo() {
 
   useFrame(({ camera, size }) => {
     const group = selectedId ? RenderRegistry.devices.get(selectedId) : undefined;
-    const dragging = useEditorStore.getState().gizmoDragging;
+    const dragging = editorStore.getState().gizmoDragging;
     const show =
       !!group &&
       !!device &&
@@ -432,7 +433,7 @@ export function Gizmo() {
     if (!startDevice) return;
     const cx = e.nativeEvent.clientX;
     const cy = e.nativeEvent.clientY;
-    const store = useEditorStore.getState();
+    const store = editorStore.getState();
     const start = new Vector3(...startDevice.position);
     const startQuat = quaternionFromDegrees(startDevice.rotation);
     const worldQuat = group.getWorldQuaternion(new Quaternion());
@@ -462,7 +463,7 @@ export function Gizmo() {
         const s = r ? closestOnAxis(start, axis, r.ray) : null;
         if (s === null) return;
         const p = start.clone().addScaledVector(axis, s - s0);
-        useEditorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
+        editorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
       };
     } else if (handle.kind === "depth") {
       const k = depthRef.current ?? 2;
@@ -482,7 +483,7 @@ export function Gizmo() {
       store.commit("mover device");
       onMove = (ev) => {
         const p = start.clone().addScaledVector(axis, (cy - ev.clientY) * unitsPerPx * sign);
-        useEditorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
+        editorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
       };
     } else if (handle.kind === "rotate") {
       const axis = AXES[handle.axis].clone().applyQuaternion(worldQuat).normalize();
@@ -579,7 +580,7 @@ export function Gizmo() {
         lx = ev.clientX;
         ly = ev.clientY;
         const q = rotateAbout(startQuat, axis, total);
-        useEditorStore.getState().updateDevice(selectedId, { rotation: degreesFromQuaternion(q) });
+        editorStore.getState().updateDevice(selectedId, { rotation: degreesFromQuaternion(q) });
         showDial();
       };
     } else if (handle.kind === "scale") {
@@ -595,7 +596,7 @@ export function Gizmo() {
           ev.clientX - v.rect.left - centre.x,
           ev.clientY - v.rect.top - centre.y,
         );
-        useEditorStore
+        editorStore
           .getState()
           .updateDevice(selectedId, { scale: scaleFromDrag(startScale, pressDistance, d) });
       };
@@ -615,7 +616,7 @@ export function Gizmo() {
       active.current = null;
       document.body.style.cursor = "";
       useRotationReadout.setState({ value: null });
-      useEditorStore.getState().setGizmoDragging(false);
+      editorStore.getState().setGizmoDragging(false);
       invalidate();
     };
     window.addEventListener("pointermove", move);

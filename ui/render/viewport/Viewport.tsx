@@ -1,9 +1,10 @@
 import { Canvas } from "@react-three/fiber";
+import { useEditorStore } from "../../bindings/stores";
 import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
 import useMeasure from "react-use-measure";
 import { NeutralToneMapping, SRGBColorSpace } from "three";
 import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
-import { useEditorStore } from "../../model/editorStore";
+import { editorStore } from "../../model/editorStore";
 import { backgroundIsDrawn } from "../background";
 import { renderQuality } from "../quality";
 import { RenderRegistry } from "../registry";
@@ -63,7 +64,7 @@ function startCameraDrag(
 ) {
   const pan = panMode() || e.button === 1;
   if (!pan && e.button !== 0) return;
-  if (useEditorStore.getState().gizmoDragging) return;
+  if (editorStore.getState().gizmoDragging) return;
   const pivot = cameraPivot();
   const height = Math.max(1, stageHeight);
   let tx = 0;
@@ -73,7 +74,7 @@ function startCameraDrag(
   let lastY = e.clientY;
   if (pan) setGrabbing(true);
   const move = (ev: PointerEvent) => {
-    const store = useEditorStore.getState();
+    const store = editorStore.getState();
     if (store.gizmoDragging) return end();
     let dx = ev.clientX - lastX;
     let dy = ev.clientY - lastY;
@@ -131,7 +132,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
     const apply = () => {
       frame = 0;
-      const store = useEditorStore.getState();
+      const store = editorStore.getState();
       const cam = sceneNow().camera;
       const pivot = cameraPivot();
       if (acc.zoom) {
@@ -153,7 +154,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
       const zoom = e.ctrlKey || e.metaKey;
       const now = performance.now();
       if (now - last > WHEEL_GROUP_MS)
-        useEditorStore.getState().commit(zoom ? "zoom da câmera" : "mover câmera");
+        editorStore.getState().commit(zoom ? "zoom da câmera" : "mover câmera");
       last = now;
       if (zoom !== acc.zoom) acc = { x: 0, y: 0, zoom };
       acc.x += e.deltaX;
@@ -229,7 +230,7 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
               gl.toneMappingExposure = 0.6;
             }}
             onPointerMissed={(e) => {
-              if (e.button === 0 && !panMode()) useEditorStore.getState().select(null);
+              if (e.button === 0 && !panMode()) editorStore.getState().select(null);
             }}
             style={{ position: "absolute", inset: 0 }}
           >

@@ -1,7 +1,7 @@
 import { Plane, Raycaster, Vector2, Vector3, type Camera } from "three";
 import { create } from "zustand";
 import { evaluateProject } from "../../model/animation";
-import { useEditorStore } from "../../model/editorStore";
+import { editorStore } from "../../model/editorStore";
 import { RenderRegistry } from "../registry";
 import { CLICK_TOLERANCE_PX, centreSnap, lockToDominantAxis, projectToScreen } from "./snapping";
 
@@ -54,7 +54,7 @@ export function rayAt(clientX: number, clientY: number): Raycaster | null {
 
 /** The scene at the playhead, as every view reads it. */
 export function sceneNow() {
-  const s = useEditorStore.getState();
+  const s = editorStore.getState();
   return evaluateProject(s.project, s.playhead);
 }
 
@@ -92,7 +92,7 @@ export function startPlaneDrag(
   const plane = new Plane().setFromNormalAndCoplanarPoint(normal, new Vector3(...start));
   const hit = ray.ray.intersectPlane(plane, new Vector3());
   if (!hit) return false;
-  const store = useEditorStore.getState();
+  const store = editorStore.getState();
   store.setGizmoDragging(true);
   let committed = false;
   if (opts.commitAtPress) {
@@ -104,7 +104,7 @@ export function startPlaneDrag(
     let y = e.clientY;
     if (!committed) {
       if (Math.hypot(x - clientX, y - clientY) < CLICK_TOLERANCE_PX) return;
-      useEditorStore.getState().commit("mover device");
+      editorStore.getState().commit("mover device");
       committed = true;
     }
     if (e.shiftKey) {
@@ -118,9 +118,7 @@ export function startPlaneDrag(
     if (!p || !v) return;
     const next = new Vector3(...start).add(p.sub(hit));
     const snapped = centreSnap(next, v.camera, v.rect.width, v.rect.height);
-    useEditorStore
-      .getState()
-      .updateDevice(deviceId, { position: [snapped.x, snapped.y, snapped.z] });
+    editorStore.getState().updateDevice(deviceId, { position: [snapped.x, snapped.y, snapped.z] });
     const s = projectToScreen(snapped, v.camera, v.rect.width, v.rect.height);
     useInteraction.setState({
       aligned: {
@@ -134,7 +132,7 @@ export function startPlaneDrag(
     window.removeEventListener("pointermove", move);
     window.removeEventListener("pointerup", end);
     window.removeEventListener("pointercancel", end);
-    useEditorStore.getState().setGizmoDragging(false);
+    editorStore.getState().setGizmoDragging(false);
     redraw();
   };
   window.addEventListener("pointermove", move);

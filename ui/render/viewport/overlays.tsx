@@ -1,4 +1,4 @@
-import { useEditorStore } from "../../model/editorStore";
+import { useEditorStore } from "../../bindings/stores";
 import { useInteraction } from "./interaction";
 import { create } from "zustand";
 
