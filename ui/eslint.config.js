@@ -2,6 +2,7 @@ import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
+import { importX, createNodeResolver } from "eslint-plugin-import-x";
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage", "public"] },
@@ -19,20 +20,51 @@ export default tseslint.config(
     },
   },
   {
-    // The pure core knows nothing of views, scene objects or the shell.
+    // Layers, bottom to top: model → render, export → editor. `input` (pointer primitives) and
+    // `shell` (the desktop bridge) stand beside them; `bindings` joins React to the stores.
+    plugins: { "import-x": importX },
+    settings: {
+      "import-x/extensions": [".ts", ".tsx", ".js", ".mjs"],
+      "import-x/parsers": { "@typescript-eslint/parser": [".ts", ".tsx"] },
+      "import-x/resolver-next": [
+        createNodeResolver({ extensions: [".ts", ".tsx", ".js", ".mjs", ".json"] }),
+      ],
+    },
+    rules: {
+      "import-x/no-cycle": ["error", { ignoreExternal: true }],
+      "import-x/no-restricted-paths": [
+        "error",
+        {
+          zones: [
+            {
+              target: "./model",
+              from: ["./render", "./export", "./editor", "./shell", "./bindings", "./input"],
+              message: "model/ is the bottom layer.",
+            },
+            {
+              target: ["./render", "./export", "./bindings", "./input", "./shell"],
+              from: "./editor",
+              message: "Only the editor's own views import editor/.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    // The pure core knows nothing of React, its bindings or scene objects.
     files: ["model/**/*.ts"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
+          paths: [
+            { name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." },
+          ],
           patterns: [
             {
-              group: ["react", "react-dom", "@react-three/*"],
+              group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
               message: "model/ stays free of React.",
-            },
-            {
-              group: ["../render/*", "../editor/*", "../export/*", "../shell/*"],
-              message: "model/ is the bottom layer.",
             },
           ],
         },

@@ -78,6 +78,8 @@ export function beginGesture(
  */
 export interface Burst {
   apply<T>(run: Run<T>): T;
+  /** Keeps the burst alive without a change (input arrived; its change comes later). */
+  touch(): void;
   /** Ends the burst now, so the next change records a new step. */
   flush(): void;
 }
@@ -91,13 +93,17 @@ export function createBurst(store: EditorStore, label: string, quietMs: number):
     gesture?.end();
     gesture = null;
   };
+  const touch = () => {
+    gesture ??= beginGesture(store, label);
+    clearTimeout(timer);
+    timer = setTimeout(flush, quietMs);
+  };
   return {
     apply(run) {
-      gesture ??= beginGesture(store, label);
-      clearTimeout(timer);
-      timer = setTimeout(flush, quietMs);
-      return gesture.apply(run);
+      touch();
+      return gesture!.apply(run);
     },
+    touch,
     flush,
   };
 }

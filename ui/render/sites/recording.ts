@@ -5,6 +5,7 @@
  * devices may overlap.
  */
 import { createStore } from "zustand/vanilla";
+import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import type { DeviceModel } from "../../model/catalog";
 import type { SiteMedia } from "../../model/project";
@@ -155,10 +156,10 @@ export async function startSiteRecording(
     const media: SiteMedia = { type: "site", url, video, width, height, duration };
     rememberRecordingBytes(media, bytes);
 
-    const editor = editorStore.getState();
-    if (editor.project.devices.some((d) => d.id === deviceId)) {
-      editor.commit(HISTORY_LABEL);
-      editorStore.getState().updateDevice(deviceId, { media, siteTime: 0 });
+    if (editorStore.getState().project.devices.some((d) => d.id === deviceId)) {
+      undoable(editorStore, HISTORY_LABEL, (editor) =>
+        editor.updateDevice(deviceId, { media, siteTime: 0 }),
+      );
     }
     setStatus(deviceId, { url, busy: false, error: null });
   } catch (error) {

@@ -24,7 +24,9 @@ import {
   Vector3,
 } from "three";
 import { degreesFromQuaternion, quaternionFromDegrees } from "../../model/orbit";
-import { editorStore } from "../../model/editorStore";
+import { editorStore, type DevicePatch } from "../../model/editorStore";
+import { beginGesture, type Gesture } from "../../model/edits";
+import { startDrag } from "../../input/drag";
 import { RenderRegistry } from "../registry";
 import { deviceLocalBox } from "../scene/DeviceView";
 import {
@@ -440,30 +442,31 @@ export function Gizmo() {
 
     if (handle.kind === "hub") {
       active.current = { handle, rotating: false };
-      startPlaneDrag(selectedId, [start.x, start.y, start.z], cx, cy, { commitAtPress: true });
-      const release = () => {
-        active.current = null;
-        window.removeEventListener("pointerup", release);
-        window.removeEventListener("pointercancel", release);
-      };
-      window.addEventListener("pointerup", release);
-      window.addEventListener("pointercancel", release);
+      startPlaneDrag(selectedId, [start.x, start.y, start.z], cx, cy, {
+        commitAtPress: true,
+        onRelease: () => (active.current = null),
+      });
       return;
     }
 
     let onMove: ((ev: PointerEvent) => void) | null = null;
+    let label = "mover device";
+    // Set once the handle is known to drag; the step is recorded at the press.
+    let gesture: Gesture | null = null;
+    const update = (patch: DevicePatch) =>
+      gesture?.apply((state) => state.updateDevice(selectedId, patch));
     if (handle.kind === "move") {
       const axis = AXES[handle.axis].clone().applyQuaternion(worldQuat);
       const ray = rayAt(cx, cy);
       const s0 = ray ? closestOnAxis(start, axis, ray.ray) : null;
       if (s0 === null) return;
-      store.commit("mover device");
+      label = "mover device";
       onMove = (ev) => {
         const r = rayAt(ev.clientX, ev.clientY);
         const s = r ? closestOnAxis(start, axis, r.ray) : null;
         if (s === null) return;
         const p = start.clone().addScaledVector(axis, s - s0);
-        editorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
+        update({ position: [p.x, p.y, p.z] });
       };
     } else if (handle.kind === "depth") {
       const k = depthRef.current ?? 2;
@@ -480,10 +483,10 @@ export function Gizmo() {
       const unitsPerPx = gizmoSize / Math.max(1e-6, Math.hypot(b.x - a.x, b.y - a.y));
       const toCamera = v.camera.position.clone().sub(start);
       const sign = axis.dot(toCamera) > 0 ? -1 : 1;
-      store.commit("mover device");
+      label = "mover device";
       onMove = (ev) => {
         const p = start.clone().addScaledVector(axis, (cy - ev.clientY) * unitsPerPx * sign);
-        editorStore.getState().updateDevice(selectedId, { position: [p.x, p.y, p.z] });
+        update({ position: [p.x, p.y, p.z] });
       };
     } else if (handle.kind === "rotate") {
       const axis = AXES[handle.axis].clone().applyQuaternion(worldQuat).normalize();
@@ -500,7 +503,7 @@ export function Gizmo() {
       let total = 0;
       let lx = cx;
       let ly = cy;
-      store.commit("girar device");
+      label = "girar device";
       active.current = { handle, rotating: true };
       const ref = rotationReference(axis);
       const ringBasis = new Matrix4().makeBasis(ref, new Vector3().crossVectors(axis, ref), axis);
@@ -580,7 +583,7 @@ export function Gizmo() {
         lx = ev.clientX;
         ly = ev.clientY;
         const q = rotateAbout(startQuat, axis, total);
-        editorStore.getState().updateDevice(selectedId, { rotation: degreesFromQuaternion(q) });
+        update({ rotation: degreesFromQuaternion(q) });
         showDial();
       };
     } else if (handle.kind === "scale") {
@@ -590,38 +593,39 @@ export function Gizmo() {
       const pressDistance = Math.hypot(px - centre.x, py - centre.y);
       if (pressDistance < 4) return;
       const startScale = startDevice.scale;
-      store.commit("escalar device");
+      label = "escalar device";
       onMove = (ev) => {
         const d = Math.hypot(
           ev.clientX - v.rect.left - centre.x,
           ev.clientY - v.rect.top - centre.y,
         );
-        editorStore
-          .getState()
-          .updateDevice(selectedId, { scale: scaleFromDrag(startScale, pressDistance, d) });
+        update({ scale: scaleFromDrag(startScale, pressDistance, d) });
       };
     }
     if (!onMove) return;
     if (!active.current) active.current = { handle, rotating: false };
+    gesture = beginGesture(editorStore, label, { atPress: true });
     store.setGizmoDragging(true);
     document.body.style.cursor = "grabbing";
-    const move = (ev: PointerEvent) => {
-      onMove!(ev);
-      invalidate();
-    };
+    const move = onMove;
     const end = () => {
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("pointerup", end);
-      window.removeEventListener("pointercancel", end);
+      gesture?.end();
       active.current = null;
       document.body.style.cursor = "";
       useRotationReadout.setState({ value: null });
       editorStore.getState().setGizmoDragging(false);
       invalidate();
     };
-    window.addEventListener("pointermove", move);
-    window.addEventListener("pointerup", end);
-    window.addEventListener("pointercancel", end);
+    startDrag(
+      { x: cx, y: cy },
+      {
+        onMove: ({ event }) => {
+          move(event);
+          invalidate();
+        },
+        onEnd: end,
+      },
+    );
     invalidate();
   };
 

@@ -5,6 +5,8 @@ import useMeasure from "react-use-measure";
 import { NeutralToneMapping, SRGBColorSpace } from "three";
 import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
 import { editorStore } from "../../model/editorStore";
+import { beginGesture, createBurst, type Burst } from "../../model/edits";
+import { startDrag } from "../../input/drag";
 import { backgroundIsDrawn } from "../background";
 import { renderQuality } from "../quality";
 import { RenderRegistry } from "../registry";
@@ -13,7 +15,7 @@ import { BackgroundCanvas } from "./BackgroundCanvas";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
 import { fitFrame } from "./layout";
-import { CLICK_TOLERANCE_PX, lockToDominantAxis } from "./snapping";
+import { CLICK_TOLERANCE_PX } from "./snapping";
 import { CentreGuides, RotationReadout } from "./overlays";
 
 const ORBIT_DEG_PER_PX = 0.4;
@@ -67,55 +69,45 @@ function startCameraDrag(
   if (editorStore.getState().gizmoDragging) return;
   const pivot = cameraPivot();
   const height = Math.max(1, stageHeight);
-  let tx = 0;
-  let ty = 0;
-  let committed = false;
-  let lastX = e.clientX;
-  let lastY = e.clientY;
+  const gesture = beginGesture(editorStore, pan ? "mover câmera" : "girar câmera");
   if (pan) setGrabbing(true);
-  const move = (ev: PointerEvent) => {
-    const store = editorStore.getState();
-    if (store.gizmoDragging) return end();
-    let dx = ev.clientX - lastX;
-    let dy = ev.clientY - lastY;
-    lastX = ev.clientX;
-    lastY = ev.clientY;
-    tx += dx;
-    ty += dy;
-    if (Math.hypot(tx, ty) <= CLICK_TOLERANCE_PX) return;
-    if (!committed) {
-      committed = true;
-      store.commit(pan ? "mover câmera" : "girar câmera");
-      if (!pan) store.select(null);
-    }
-    if (ev.shiftKey) {
-      if (Math.abs(tx) >= Math.abs(ty)) dy = 0;
-      else dx = 0;
-    }
-    const cam = sceneNow().camera;
-    if (pan)
-      store.updateCamera(panCamera(cam.position, cam.rotation, cam.fov, height, dx, dy, pivot));
-    else
-      store.updateCamera(
-        orbitAround(
-          cam.position,
-          cam.rotation,
-          -dx * ORBIT_DEG_PER_PX,
-          dy * ORBIT_DEG_PER_PX,
-          pivot,
-        ),
-      );
-    RenderRegistry.state?.invalidate();
-  };
-  const end = () => {
-    window.removeEventListener("pointermove", move);
-    window.removeEventListener("pointerup", end);
-    window.removeEventListener("pointercancel", end);
-    setGrabbing(false);
-  };
-  window.addEventListener("pointermove", move);
-  window.addEventListener("pointerup", end);
-  window.addEventListener("pointercancel", end);
+  const session = startDrag(
+    { x: e.clientX, y: e.clientY },
+    {
+      threshold: CLICK_TOLERANCE_PX,
+      onStart: () => {
+        if (!pan) editorStore.getState().select(null);
+      },
+      onMove: ({ dx: tx, dy: ty, stepX, stepY, event }) => {
+        if (editorStore.getState().gizmoDragging) return session.cancel();
+        const [dx, dy] = event.shiftKey
+          ? Math.abs(tx) >= Math.abs(ty)
+            ? [stepX, 0]
+            : [0, stepY]
+          : [stepX, stepY];
+        const cam = sceneNow().camera;
+        gesture.apply((store) =>
+          store.updateCamera(
+            pan
+              ? panCamera(cam.position, cam.rotation, cam.fov, height, dx, dy, pivot)
+              : orbitAround(
+                  cam.position,
+                  cam.rotation,
+                  -dx * ORBIT_DEG_PER_PX,
+                  dy * ORBIT_DEG_PER_PX,
+                  pivot,
+                ),
+          ),
+        );
+        RenderRegistry.state?.invalidate();
+      },
+      onEnd: () => {
+        gesture.end();
+        setGrabbing(false);
+      },
+      onClick: () => setGrabbing(false),
+    },
+  );
 }
 
 /** Wheel input, grouped into one undo step per gesture and applied once per display frame. */
@@ -126,13 +118,14 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   });
   useEffect(() => {
     if (!stage) return;
-    let last = 0;
     let acc = { x: 0, y: 0, zoom: false };
     let frame = 0;
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
+    let burst: Burst | null = null;
+    let burstZoom = false;
     const apply = () => {
       frame = 0;
-      const store = editorStore.getState();
+      if (!burst) return;
       const cam = sceneNow().camera;
       const pivot = cameraPivot();
       if (acc.zoom) {
@@ -140,10 +133,15 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         clearTimeout(zoomTimer);
         zoomTimer = setTimeout(() => useInteraction.setState({ zooming: false }), WHEEL_GROUP_MS);
         const amount = Math.min(0.15, Math.max(-0.15, -acc.y * 0.0022));
-        store.updateCamera(dollyCamera(cam.position, cam.rotation, amount, pivot));
+        burst.apply((store) =>
+          store.updateCamera(dollyCamera(cam.position, cam.rotation, amount, pivot)),
+        );
       } else {
-        store.updateCamera(
-          panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -acc.x, -acc.y, pivot),
+        const { x, y } = acc;
+        burst.apply((store) =>
+          store.updateCamera(
+            panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
+          ),
         );
       }
       acc = { x: 0, y: 0, zoom: acc.zoom };
@@ -152,10 +150,13 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
       const zoom = e.ctrlKey || e.metaKey;
-      const now = performance.now();
-      if (now - last > WHEEL_GROUP_MS)
-        editorStore.getState().commit(zoom ? "zoom da câmera" : "mover câmera");
-      last = now;
+      // One undo step per wheel gesture: a pause or a switch between zoom and pan starts anew.
+      if (!burst || zoom !== burstZoom) {
+        burst?.flush();
+        burst = createBurst(editorStore, zoom ? "zoom da câmera" : "mover câmera", WHEEL_GROUP_MS);
+        burstZoom = zoom;
+      }
+      burst.touch();
       if (zoom !== acc.zoom) acc = { x: 0, y: 0, zoom };
       acc.x += e.deltaX;
       acc.y += e.deltaY;
@@ -166,6 +167,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
       stage.removeEventListener("wheel", onWheel);
       if (frame) cancelAnimationFrame(frame);
       clearTimeout(zoomTimer);
+      burst?.flush();
     };
   }, [stage]);
 }
@@ -255,4 +257,3 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
   );
 }
 
-export { lockToDominantAxis };

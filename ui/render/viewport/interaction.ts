@@ -1,6 +1,8 @@
 import { Plane, Raycaster, Vector2, Vector3, type Camera } from "three";
 import { create } from "zustand";
 import { evaluateProject } from "../../model/animation";
+import { beginGesture } from "../../model/edits";
+import { startDrag } from "../../input/drag";
 import { editorStore } from "../../model/editorStore";
 import { RenderRegistry } from "../registry";
 import { CLICK_TOLERANCE_PX, centreSnap, lockToDominantAxis, projectToScreen } from "./snapping";
@@ -82,7 +84,7 @@ export function startPlaneDrag(
   start: [number, number, number],
   clientX: number,
   clientY: number,
-  opts: { commitAtPress?: boolean } = {},
+  opts: { commitAtPress?: boolean; onRelease?: () => void } = {},
 ): boolean {
   const view = liveView();
   const ray = rayAt(clientX, clientY);
@@ -92,51 +94,41 @@ export function startPlaneDrag(
   const plane = new Plane().setFromNormalAndCoplanarPoint(normal, new Vector3(...start));
   const hit = ray.ray.intersectPlane(plane, new Vector3());
   if (!hit) return false;
-  const store = editorStore.getState();
-  store.setGizmoDragging(true);
-  let committed = false;
-  if (opts.commitAtPress) {
-    store.commit("mover device");
-    committed = true;
-  }
-  const move = (e: PointerEvent) => {
-    let x = e.clientX;
-    let y = e.clientY;
-    if (!committed) {
-      if (Math.hypot(x - clientX, y - clientY) < CLICK_TOLERANCE_PX) return;
-      editorStore.getState().commit("mover device");
-      committed = true;
-    }
-    if (e.shiftKey) {
-      const [dx, dy] = lockToDominantAxis(x - clientX, y - clientY);
-      x = clientX + dx;
-      y = clientY + dy;
-    }
-    const r = rayAt(x, y);
-    const v = liveView();
-    const p = r?.ray.intersectPlane(plane, new Vector3());
-    if (!p || !v) return;
-    const next = new Vector3(...start).add(p.sub(hit));
-    const snapped = centreSnap(next, v.camera, v.rect.width, v.rect.height);
-    editorStore.getState().updateDevice(deviceId, { position: [snapped.x, snapped.y, snapped.z] });
-    const s = projectToScreen(snapped, v.camera, v.rect.width, v.rect.height);
-    useInteraction.setState({
-      aligned: {
-        x: Math.abs(s.x - v.rect.width / 2) <= 5,
-        y: Math.abs(s.y - v.rect.height / 2) <= 5,
+  editorStore.getState().setGizmoDragging(true);
+  const gesture = beginGesture(editorStore, "mover device", { atPress: opts.commitAtPress });
+  startDrag(
+    { x: clientX, y: clientY },
+    {
+      threshold: opts.commitAtPress ? 0 : CLICK_TOLERANCE_PX,
+      onMove: ({ dx, dy, event }) => {
+        const [lx, ly] = event.shiftKey ? lockToDominantAxis(dx, dy) : [dx, dy];
+        const r = rayAt(clientX + lx, clientY + ly);
+        const v = liveView();
+        const p = r?.ray.intersectPlane(plane, new Vector3());
+        if (!p || !v) return;
+        const next = new Vector3(...start).add(p.sub(hit));
+        const snapped = centreSnap(next, v.camera, v.rect.width, v.rect.height);
+        gesture.apply((store) =>
+          store.updateDevice(deviceId, { position: [snapped.x, snapped.y, snapped.z] }),
+        );
+        const s = projectToScreen(snapped, v.camera, v.rect.width, v.rect.height);
+        useInteraction.setState({
+          aligned: {
+            x: Math.abs(s.x - v.rect.width / 2) <= 5,
+            y: Math.abs(s.y - v.rect.height / 2) <= 5,
+          },
+        });
+        redraw();
       },
-    });
-    redraw();
-  };
-  const end = () => {
-    window.removeEventListener("pointermove", move);
-    window.removeEventListener("pointerup", end);
-    window.removeEventListener("pointercancel", end);
+      onEnd: () => finish(),
+      onClick: () => finish(),
+    },
+  );
+  const finish = () => {
+    gesture.end();
     editorStore.getState().setGizmoDragging(false);
+    opts.onRelease?.();
     redraw();
   };
-  window.addEventListener("pointermove", move);
-  window.addEventListener("pointerup", end);
-  window.addEventListener("pointercancel", end);
   return true;
 }

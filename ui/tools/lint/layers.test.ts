@@ -1,0 +1,40 @@
+// The lint rules that keep the layers apart, tried on imports as they are written in real files:
+// nested folders, relative paths that climb more than one level, React through zustand.
+import { ESLint } from "eslint";
+import { describe, expect, it } from "vitest";
+
+const eslint = new ESLint({ cwd: new URL("../..", import.meta.url).pathname });
+
+async function ruleIds(filePath: string, code: string): Promise<string[]> {
+  const [result] = await eslint.lintText(code, { filePath });
+  return result.messages.map((m) => m.ruleId ?? m.message);
+}
+
+describe("layering rules", () => {
+  it.each([
+    ["model/animation/x.ts", `import "../../render/registry";`, "import-x/no-restricted-paths"],
+    ["model/files/x.ts", `import "../../editor/language";`, "import-x/no-restricted-paths"],
+    ["model/x.ts", `import "../export/formats";`, "import-x/no-restricted-paths"],
+    ["model/x.ts", `import "../bindings/stores";`, "import-x/no-restricted-paths"],
+    ["model/x.ts", `import { useStore } from "zustand";\nuseStore;`, "no-restricted-imports"],
+    ["model/x.ts", `import { useState } from "react";\nuseState;`, "no-restricted-imports"],
+    ["render/scene/x.ts", `import "../../editor/language";`, "import-x/no-restricted-paths"],
+    ["export/x.ts", `import "../editor/startup";`, "import-x/no-restricted-paths"],
+  ])("%s may not `%s`", async (file, code, rule) => {
+    expect(await ruleIds(file, code)).toContain(rule);
+  });
+
+  it.each([
+    ["model/x.ts", `import { createStore } from "zustand/vanilla";\nexport const s = createStore;`],
+    ["render/scene/x.ts", `import "../../model/project";`],
+    ["editor/home/x.ts", `import "../../render/registry";\nimport "../../export/formats";`],
+  ])("%s may `%s`", async (file, code) => {
+    expect(await ruleIds(file, code)).toEqual([]);
+  });
+
+  it("finds a run-time import cycle through nested folders", async () => {
+    // The editor store imports the presets at run time, so this import would close a loop.
+    const ids = await ruleIds("model/presets/apply.ts", `import "../editorStore";`);
+    expect(ids).toContain("import-x/no-cycle");
+  });
+});
