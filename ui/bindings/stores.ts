@@ -4,6 +4,7 @@
  * but code outside React should import the store itself from where it lives.
  */
 import { useStore, type StoreApi } from "zustand";
+import { interfaceStore, type InterfaceState } from "../model/interfaceStore";
 import { editorStore, type EditorState } from "../model/editorStore";
 import { documentStore, type DocumentState } from "../model/files/document";
 import {
@@ -29,3 +30,4 @@ export const useEditorStore = bind<EditorState>(editorStore);
 export const useDocumentStore = bind<DocumentState>(documentStore);
 export const useRecentsStore = bind<RecentsState>(recentsStore);
 export const useDraftsStore = bind<DraftsState>(draftsStore);
+export const useInterfaceStore = bind<InterfaceState>(interfaceStore);

@@ -1,7 +1,17 @@
 // Duties the application frame starts once, when its root view first mounts.
 import { setExportShell, type ExportShell } from "../export/bridge";
 import { connectFilesAndExport, startFileAndExportDuties } from "../export/connect";
-import { appReady, inDesktopShell, invoke, saveDialog, warmUpMedia, writeFile } from "../shell";
+import { documentStore } from "../model/files/document";
+import {
+  appReady,
+  inDesktopShell,
+  invoke,
+  onCloseRequested,
+  saveDialog,
+  warmUpMedia,
+  writeFile,
+  type CloseRequestedEvent,
+} from "../shell";
 
 /** How long after the first mount the shell is told the interface is ready. */
 export const APP_READY_DELAY_MS = 900;
@@ -15,6 +25,17 @@ const desktopExportShell: ExportShell = {
     await writeFile(path, bytes);
   },
 };
+
+/**
+ * A close request on the main window: in the editor, save pending work and go home instead;
+ * on the home screen the window closes.
+ */
+export async function handleWindowClose(event: CloseRequestedEvent): Promise<void> {
+  const document = documentStore.getState();
+  if (document.home) return;
+  event.preventDefault();
+  await document.closeFile();
+}
 
 let started = false;
 let readyTimer: ReturnType<typeof setTimeout> | undefined;
@@ -34,6 +55,7 @@ export function startShellDuties(): () => void {
   setExportShell(desktopExportShell);
   // Files handed over by the system, and a headless export job if there is one.
   startFileAndExportDuties();
+  onCloseRequested(handleWindowClose);
   readyTimer = setTimeout(() => {
     readyTimer = undefined;
     // The splash falls back on its own timer, so a failure here changes nothing.

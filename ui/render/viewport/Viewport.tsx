@@ -1,6 +1,13 @@
 import { Canvas } from "@react-three/fiber";
-import { useEditorStore } from "../../bindings/stores";
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from "react";
+import { useEditorStore, useInterfaceStore } from "../../bindings/stores";
+import {
+  useCallback,
+  useEffect,
+  useRef,
+  useState,
+  type CSSProperties,
+  type ReactNode,
+} from "react";
 import useMeasure from "react-use-measure";
 import { NeutralToneMapping, SRGBColorSpace } from "three";
 import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
@@ -21,10 +28,19 @@ import { CentreGuides, RotationReadout } from "./overlays";
 const ORBIT_DEG_PER_PX = 0.4;
 const WHEEL_GROUP_MS = 400;
 
+// Drawn with the theme's colours when the page has them (the editor), neutral greys otherwise.
 const checkerboard: CSSProperties = {
-  backgroundColor: "#2a2a2e",
-  backgroundImage:
-    "linear-gradient(45deg, #38383d 25%, transparent 25%), linear-gradient(-45deg, #38383d 25%, transparent 25%), linear-gradient(45deg, transparent 75%, #38383d 75%), linear-gradient(-45deg, transparent 75%, #38383d 75%)",
+  backgroundColor: "var(--check-dark, #2a2a2e)",
+  backgroundImage: [45, -45]
+    .flatMap((deg) => [
+      `linear-gradient(${deg}deg, var(--check-light, #38383d) 25%, transparent 25%)`,
+    ])
+    .concat(
+      [45, -45].map(
+        (deg) => `linear-gradient(${deg}deg, transparent 75%, var(--check-light, #38383d) 75%)`,
+      ),
+    )
+    .join(", "),
   backgroundSize: "20px 20px",
   backgroundPosition: "0 0, 0 10px, 10px -10px, -10px 0",
 };
@@ -172,7 +188,27 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   }, [stage]);
 }
 
-export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
+export interface ViewportInsets {
+  left: number;
+  right: number;
+  top: number;
+  bottom: number;
+}
+
+/** The row above the frame that holds its buttons. */
+export const ABOVE_FRAME_ROW = 40;
+
+/**
+ * The stage: the frame at the project's aspect inside the window less `insets` (the room the
+ * panels take) and the button row above it, whose contents come in `aboveFrame`.
+ */
+export function Viewport({
+  insets = { left: 24, right: 24, top: 0, bottom: 0 },
+  aboveFrame,
+}: {
+  insets?: ViewportInsets;
+  aboveFrame?: { left?: ReactNode; right?: ReactNode };
+}) {
   const [areaRef, area] = useMeasure();
   const outputWidth = useEditorStore((s) => s.project.outputWidth);
   const outputHeight = useEditorStore((s) => s.project.outputHeight);
@@ -180,7 +216,8 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
   const frame = fitFrame(area.width, area.height, outputWidth / outputHeight);
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
   const [grabbing, setGrabbing] = useState(false);
-  const pan = useInteraction((s) => panMode(s));
+  const tool = useInterfaceStore((s) => s.tool);
+  const pan = useInteraction((s) => panMode(s, tool));
   useSpaceKey();
   useWheel(stage, frame.height);
   const drawn = backgroundIsDrawn(scene.background);
@@ -188,7 +225,32 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
   const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
 
   return (
-    <div ref={areaRef} style={{ position: "absolute", inset: `40px 24px ${bottomInset}px 24px` }}>
+    <div
+      ref={areaRef}
+      style={{
+        position: "absolute",
+        inset: `${insets.top + ABOVE_FRAME_ROW}px ${insets.right}px ${insets.bottom}px ${insets.left}px`,
+      }}
+    >
+      {aboveFrame && frame.width > 0 && (
+        <div
+          data-testid="above-frame"
+          style={{
+            position: "absolute",
+            left: (area.width - frame.width) / 2,
+            top: (area.height - frame.height) / 2 - ABOVE_FRAME_ROW,
+            width: frame.width,
+            height: ABOVE_FRAME_ROW,
+            display: "flex",
+            alignItems: "center",
+            justifyContent: "space-between",
+            gap: 8,
+          }}
+        >
+          <div style={{ display: "flex", gap: 8, minWidth: 0 }}>{aboveFrame.left}</div>
+          <div style={{ display: "flex", gap: 8 }}>{aboveFrame.right}</div>
+        </div>
+      )}
       <div
         ref={setStage}
         data-testid="stage"
@@ -246,7 +308,7 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
             left: 0,
             top: 0,
             pointerEvents: "none",
-            border: "1px solid #4C9AFF",
+            border: "1px solid var(--accent, #0a84ff)",
             borderRadius: 2,
             opacity: 0,
             transition: "opacity 100ms",
@@ -256,4 +318,3 @@ export function Viewport({ bottomInset = 0 }: { bottomInset?: number }) {
     </div>
   );
 }
-

@@ -1,37 +1,37 @@
 import { Plane, Raycaster, Vector2, Vector3, type Camera } from "three";
 import { create } from "zustand";
 import { evaluateProject } from "../../model/animation";
+import { interfaceStore, type Tool } from "../../model/interfaceStore";
 import { beginGesture } from "../../model/edits";
 import { startDrag } from "../../input/drag";
 import { editorStore } from "../../model/editorStore";
 import { RenderRegistry } from "../registry";
 import { CLICK_TOLERANCE_PX, centreSnap, lockToDominantAxis, projectToScreen } from "./snapping";
 
-export type Tool = "select" | "pan";
-
-interface InteractionState {
-  tool: Tool;
+export interface InteractionState {
   spaceHeld: boolean;
   zooming: boolean;
   /** The device drag's centre-line alignment, for the guides. */
   aligned: { x: boolean; y: boolean };
 }
 
-/** Transient viewport state shared by the stage, the scene and the bottom bar. */
+/** What the stage's own input is doing, shared by the stage, the scene and the bottom bar. */
 export const useInteraction = create<InteractionState>(() => ({
-  tool: "select",
   spaceHeld: false,
   zooming: false,
   aligned: { x: false, y: false },
 }));
 
-export function panMode(s: InteractionState = useInteraction.getState()): boolean {
-  return s.spaceHeld || s.tool === "pan";
+export function panMode(
+  s: InteractionState = useInteraction.getState(),
+  tool: Tool = interfaceStore.getState().tool,
+): boolean {
+  return s.spaceHeld || tool === "pan";
 }
 
-export function indicator(s: InteractionState): "zoom" | "pan" | null {
+export function indicator(s: InteractionState, tool: Tool): "zoom" | "pan" | null {
   if (s.zooming) return "zoom";
-  return panMode(s) ? "pan" : null;
+  return panMode(s, tool) ? "pan" : null;
 }
 
 /** The canvas rectangle and camera of the live view, or null before it mounts. */

@@ -1,0 +1,271 @@
+/**
+ * What the user can do from the keyboard, the menus and the panel buttons, as data: each action
+ * has an id, a label, maybe a shortcut and a history label, a rule for when it is enabled and
+ * what it runs. A key, a menu entry and a button that name the same action can never disagree.
+ */
+import type { StoreApi } from "zustand/vanilla";
+import type { EditorState, EditorStore } from "../../model/editorStore";
+import type { DocumentState } from "../../model/files/document";
+import type { InterfaceState } from "../../model/interfaceStore";
+import type { ExportState } from "../../export/exportStore";
+import { undoable } from "../../model/edits";
+import type { LayerMove } from "../../model/layerOrder";
+import type { Shortcut } from "./keys";
+
+export interface ActionContext {
+  editor: EditorStore;
+  document: StoreApi<DocumentState>;
+  exporter: StoreApi<ExportState>;
+  ui: StoreApi<InterfaceState>;
+}
+
+/** Where an action's shortcut works: on the home screen, in the editor, or both. */
+export type Scope = "home" | "editor" | "both";
+
+export interface Action {
+  id: string;
+  /** pt-BR; translated where it is shown. */
+  label: string;
+  scope: Scope;
+  shortcut?: Shortcut;
+  /** Recorded as one undo step around `perform`; none for actions that are not edits. */
+  history?: string;
+  /** After handling its key, let later actions of the table look at the same key too. */
+  passThrough?: boolean;
+  enabled(ctx: ActionContext): boolean;
+  perform(ctx: ActionContext): void | Promise<void>;
+}
+
+/** Runs an action when it is enabled, inside its own undo step when it is an edit. */
+export function runAction(action: Action, ctx: ActionContext): boolean {
+  if (!action.enabled(ctx)) return false;
+  if (action.history) {
+    undoable(ctx.editor, action.history, () => void action.perform(ctx));
+  } else {
+    void action.perform(ctx);
+  }
+  return true;
+}
+
+const always = () => true;
+
+/** The selected device's id, when the selection is a device that exists. */
+export function selectedDeviceId(editor: EditorState): string | null {
+  const id = editor.selectedId;
+  if (!id || id.startsWith("light:")) return null;
+  return editor.project.devices.some((d) => d.id === id) ? id : null;
+}
+
+const withDevice = (ctx: ActionContext) => selectedDeviceId(ctx.editor.getState()) !== null;
+
+function layerAction(
+  id: string,
+  label: string,
+  where: LayerMove,
+  key: "]" | "[",
+  alt: boolean,
+): Action {
+  return {
+    id,
+    label,
+    scope: "editor",
+    history: "ordem",
+    shortcut: { keys: [key], codes: [key === "]" ? "BracketRight" : "BracketLeft"], alt },
+    enabled: withDevice,
+    perform: ({ editor }) => {
+      const id = selectedDeviceId(editor.getState());
+      if (id) editor.getState().moverNaOrdem(id, where);
+    },
+  };
+}
+
+const DELETE_KEYS = ["Delete", "Backspace"];
+
+/** The whole table, in the order a key is tried: the first enabled match handles it. */
+export const actions = [
+  {
+    id: "open",
+    label: "Abrir arquivo…",
+    scope: "both",
+    shortcut: { keys: ["o"], cmd: true },
+    enabled: ({ document }) => !document.getState().busy,
+    perform: ({ document }) => document.getState().open(),
+  },
+  {
+    id: "newProject",
+    label: "Novo projeto",
+    scope: "both",
+    shortcut: { keys: ["n"], cmd: true },
+    enabled: ({ document }) => !document.getState().busy,
+    perform: ({ document }) => document.getState().newProject(),
+  },
+  {
+    id: "undo",
+    label: "Desfazer",
+    scope: "editor",
+    shortcut: { keys: ["z"], cmd: true },
+    enabled: ({ editor }) => editor.getState().past.length > 0,
+    perform: ({ editor }) => editor.getState().undo(),
+  },
+  {
+    id: "redo",
+    label: "Refazer",
+    scope: "editor",
+    shortcut: { keys: ["z"], cmd: true, shift: true },
+    enabled: ({ editor }) => editor.getState().future.length > 0,
+    perform: ({ editor }) => editor.getState().redo(),
+  },
+  {
+    id: "save",
+    label: "Salvar",
+    scope: "editor",
+    shortcut: { keys: ["s"], cmd: true },
+    enabled: always,
+    perform: ({ document }) => document.getState().save(),
+  },
+  {
+    id: "saveAs",
+    label: "Salvar como…",
+    scope: "editor",
+    shortcut: { keys: ["s"], cmd: true, shift: true },
+    enabled: always,
+    perform: ({ document }) => document.getState().saveAs(),
+  },
+  {
+    id: "closeFile",
+    label: "Fechar",
+    scope: "editor",
+    shortcut: { keys: ["w"], cmd: true },
+    enabled: always,
+    perform: ({ document }) => document.getState().closeFile(),
+  },
+  {
+    id: "export",
+    label: "Exportar",
+    scope: "editor",
+    shortcut: { keys: ["e"], cmd: true },
+    // Without a dialog on the page an open export store would only swallow every key.
+    enabled: ({ exporter, ui }) =>
+      ui.getState().exportDialogMounted && !exporter.getState().running,
+    perform: ({ editor, exporter }) =>
+      exporter.getState().openFor(editor.getState().project.mode === "image" ? "image" : "video"),
+  },
+  {
+    id: "deleteKeyframes",
+    label: "Apagar keyframes",
+    scope: "editor",
+    history: "apagar keyframes",
+    shortcut: { keys: DELETE_KEYS },
+    enabled: ({ editor }) => editor.getState().selection.length > 0,
+    perform: ({ editor }) => editor.getState().deleteSelection(),
+  },
+  {
+    id: "removeDevice",
+    label: "Remover",
+    scope: "editor",
+    history: "remover device",
+    shortcut: { keys: DELETE_KEYS },
+    enabled: ({ editor }) =>
+      selectedDeviceId(editor.getState()) !== null && editor.getState().project.devices.length > 1,
+    perform: ({ editor }) => {
+      const id = selectedDeviceId(editor.getState());
+      if (id) editor.getState().removeDevice(id);
+    },
+  },
+  layerAction("bringToFront", "Trazer para a frente", "topo", "]", false),
+  layerAction("sendToBack", "Enviar para trás", "fundo", "[", false),
+  layerAction("bringForward", "Avançar", "frente", "]", true),
+  layerAction("sendBackward", "Recuar", "tras", "[", true),
+  {
+    id: "duplicate",
+    label: "Duplicar",
+    scope: "editor",
+    history: "duplicar device",
+    shortcut: { keys: ["d"], cmd: true },
+    enabled: withDevice,
+    perform: ({ editor }) => {
+      const id = selectedDeviceId(editor.getState());
+      if (id) editor.getState().duplicateDevice(id);
+    },
+  },
+  {
+    id: "toggleVisible",
+    label: "Mostrar ou ocultar",
+    scope: "editor",
+    history: "visibilidade",
+    shortcut: { keys: ["h"], cmd: true, shift: true },
+    enabled: withDevice,
+    perform: ({ editor }) => {
+      const state = editor.getState();
+      const device = state.project.devices.find((d) => d.id === selectedDeviceId(state));
+      if (device) state.updateDevice(device.id, { visible: device.visible === false });
+    },
+  },
+  {
+    id: "clearKeyframeSelection",
+    label: "Limpar seleção de keyframes",
+    scope: "editor",
+    passThrough: true,
+    shortcut: { keys: ["Escape"] },
+    enabled: always,
+    perform: ({ editor }) => {
+      if (editor.getState().selection.length > 0) editor.getState().setSelection([]);
+    },
+  },
+  {
+    id: "gizmoMove",
+    label: "Selecionar e mover (W)",
+    scope: "editor",
+    shortcut: { keys: ["w", "e"], alt: false },
+    enabled: always,
+    perform: ({ editor }) => editor.getState().setGizmoMode("move"),
+  },
+  {
+    id: "toggleRecording",
+    label: "Gravar",
+    scope: "editor",
+    shortcut: { keys: ["r"], shift: true, alt: false },
+    enabled: always,
+    perform: ({ editor }) => editor.getState().setRecording(!editor.getState().recording),
+  },
+  // Buttons of the bottom bar.
+  {
+    id: "selectTool",
+    label: "Selecionar e mover (W)",
+    scope: "editor",
+    enabled: always,
+    perform: ({ editor, ui }) => {
+      ui.getState().setTool("select");
+      editor.getState().setGizmoMode("move");
+    },
+  },
+  {
+    id: "panTool",
+    label: "Deslizar (espaço ou botão do meio)",
+    scope: "editor",
+    enabled: always,
+    perform: ({ ui }) => ui.getState().setTool("pan"),
+  },
+  {
+    id: "movieMode",
+    label: "Vídeo",
+    scope: "editor",
+    history: "modo",
+    enabled: always,
+    perform: ({ editor }) => editor.getState().setMode("movie"),
+  },
+  {
+    id: "imageMode",
+    label: "Imagem",
+    scope: "editor",
+    history: "modo",
+    enabled: always,
+    perform: ({ editor }) => editor.getState().setMode("image"),
+  },
+] as const satisfies readonly Action[];
+
+export type ActionId = (typeof actions)[number]["id"];
+
+export function actionById(id: ActionId): Action {
+  return actions.find((a) => a.id === id)!;
+}

@@ -1,0 +1,209 @@
+import { describe, expect, it, vi } from "vitest";
+import { createStore } from "zustand/vanilla";
+import { createEditorStore } from "../../model/editorStore";
+import { createDefaultProject } from "../../model/project";
+import { createInterfaceStore } from "../../model/interfaceStore";
+import { layerOrder } from "../../model/layerOrder";
+import type { DocumentState } from "../../model/files/document";
+import type { ExportState } from "../../export/exportStore";
+import { actions, runAction, type Action, type ActionContext } from "./actions";
+import { handleShortcut, type ShortcutEvent } from "./shortcuts";
+
+/** A real editor store; the document and export stores reduced to the fields the keys read. */
+function setup(options: { home?: boolean; exportOpen?: boolean; devices?: number } = {}) {
+  const editor = createEditorStore(createDefaultProject());
+  for (let i = 1; i < (options.devices ?? 1); i++) editor.getState().addDevice();
+  const document = createStore(() => ({
+    home: options.home ?? false,
+    busy: false,
+    open: vi.fn(),
+    newProject: vi.fn(),
+    save: vi.fn(),
+    saveAs: vi.fn(),
+    closeFile: vi.fn(),
+  }));
+  const exporter = createStore(() => ({
+    open: options.exportOpen ?? false,
+    running: false,
+    openFor: vi.fn(),
+  }));
+  const ctx = {
+    editor,
+    document,
+    exporter,
+    ui: createInterfaceStore(),
+  } as unknown as ActionContext;
+  ctx.ui.getState().setExportDialogMounted(true);
+  return {
+    ctx,
+    editor,
+    doc: document.getState() as unknown as Record<keyof DocumentState, ReturnType<typeof vi.fn>>,
+    exp: exporter.getState() as unknown as Record<keyof ExportState, ReturnType<typeof vi.fn>>,
+  };
+}
+
+function press(
+  key: string,
+  mods: Partial<ShortcutEvent> = {},
+): ShortcutEvent & { prevented: boolean } {
+  const event = {
+    key,
+    code: mods.code ?? "",
+    metaKey: false,
+    ctrlKey: false,
+    altKey: false,
+    shiftKey: false,
+    target: null,
+    prevented: false,
+    ...mods,
+    preventDefault() {
+      event.prevented = true;
+    },
+  };
+  return event;
+}
+
+const devices = (s: ReturnType<typeof setup>) => s.editor.getState().project.devices;
+
+describe("global shortcuts", () => {
+  it("Delete while typing edits the text and deletes nothing", () => {
+    const s = setup({ devices: 2 });
+    const input = { tagName: "INPUT", type: "text", isContentEditable: false };
+    const event = press("Delete", { target: input as unknown as EventTarget });
+    expect(handleShortcut(event, s.ctx, actions)).toBe(false);
+    expect(event.prevented).toBe(false);
+    expect(devices(s)).toHaveLength(2);
+  });
+
+  it("Cmd+Z does nothing while the export dialog is open", () => {
+    const s = setup({ exportOpen: true });
+    s.editor.getState().commit("x");
+    s.editor.getState().setName("changed");
+    handleShortcut(press("z", { ctrlKey: true }), s.ctx, actions);
+    expect(s.editor.getState().project.name).toBe("changed");
+  });
+
+  it("Delete removes the selected device only when another one remains", () => {
+    const one = setup({ devices: 1 });
+    one.editor.getState().select(devices(one)[0].id);
+    expect(handleShortcut(press("Delete"), one.ctx, actions)).toBe(false);
+    expect(devices(one)).toHaveLength(1);
+    expect(one.editor.getState().past).toHaveLength(0);
+
+    const two = setup({ devices: 2 });
+    const selected = two.editor.getState().selectedId!;
+    const event = press("Backspace");
+    expect(handleShortcut(event, two.ctx, actions)).toBe(true);
+    expect(event.prevented).toBe(true);
+    expect(devices(two).map((d) => d.id)).not.toContain(selected);
+    expect(two.editor.getState().past.map((e) => e.label)).toEqual(["remover device"]);
+  });
+
+  it("Delete with selected keyframes deletes them and keeps the devices", () => {
+    const s = setup({ devices: 2 });
+    const id = devices(s)[0].id;
+    s.editor.getState().addKeyframe(id, "position.0", 0, 1);
+    s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
+    handleShortcut(press("Delete"), s.ctx, actions);
+    expect(s.editor.getState().project.tracks).toHaveLength(0);
+    expect(devices(s)).toHaveLength(2);
+    expect(s.editor.getState().past.map((e) => e.label)).toEqual(["apagar keyframes"]);
+  });
+
+  it.each([
+    ["]", {}, 2, 0],
+    ["‘", { altKey: true, code: "BracketRight" }, 2, 1],
+    ["[", {}, 0, 2],
+    ["“", { altKey: true, code: "BracketLeft" }, 0, 1],
+  ])("%s %o moves the device at place %i of the layer order to %i", (key, mods, from, to) => {
+    const s = setup({ devices: 3 });
+    const id = layerOrder(devices(s))[from].id;
+    s.editor.getState().select(id);
+    handleShortcut(press(key, mods), s.ctx, actions);
+    expect(layerOrder(devices(s)).findIndex((d) => d.id === id)).toBe(to);
+    expect(s.editor.getState().past.map((e) => e.label)).toEqual(["ordem"]);
+  });
+
+  it("home answers only Cmd+O and Cmd+N", () => {
+    const s = setup({ home: true });
+    handleShortcut(press("o", { metaKey: true }), s.ctx, actions);
+    handleShortcut(press("n", { ctrlKey: true }), s.ctx, actions);
+    expect(s.doc.open).toHaveBeenCalledOnce();
+    expect(s.doc.newProject).toHaveBeenCalledOnce();
+    expect(handleShortcut(press("s", { ctrlKey: true }), s.ctx, actions)).toBe(false);
+    expect(handleShortcut(press("e", { ctrlKey: true }), s.ctx, actions)).toBe(false);
+  });
+
+  it.each([
+    ["s", { ctrlKey: true }, "save"],
+    ["S", { ctrlKey: true, shiftKey: true }, "saveAs"],
+    ["w", { metaKey: true }, "closeFile"],
+  ])("editor: %s %o calls %s", (key, mods, call) => {
+    const s = setup();
+    handleShortcut(press(key, mods), s.ctx, actions);
+    expect(s.doc[call as keyof DocumentState]).toHaveBeenCalledOnce();
+  });
+
+  it("Cmd+E opens the export dialog for the project's mode", () => {
+    const s = setup();
+    handleShortcut(press("e", { ctrlKey: true }), s.ctx, actions);
+    s.editor.getState().setMode("image");
+    handleShortcut(press("e", { ctrlKey: true }), s.ctx, actions);
+    expect(s.exp.openFor.mock.calls).toEqual([["video"], ["image"]]);
+  });
+
+  it("W and E choose the move gizmo only without modifiers; Shift+R toggles recording", () => {
+    const s = setup();
+    s.editor.getState().setGizmoMode("other");
+    expect(handleShortcut(press("w", { altKey: true }), s.ctx, actions)).toBe(false);
+    expect(s.editor.getState().gizmoMode).toBe("other");
+    handleShortcut(press("e"), s.ctx, actions);
+    expect(s.editor.getState().gizmoMode).toBe("move");
+    handleShortcut(press("R", { shiftKey: true }), s.ctx, actions);
+    expect(s.editor.getState().recording).toBe(true);
+    expect(handleShortcut(press("r", { shiftKey: true, ctrlKey: true }), s.ctx, actions)).toBe(
+      false,
+    );
+  });
+
+  it("Escape clears the keyframe selection", () => {
+    const s = setup();
+    const id = devices(s)[0].id;
+    s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
+    handleShortcut(press("Escape"), s.ctx, actions);
+    expect(s.editor.getState().selection).toEqual([]);
+  });
+});
+
+describe("edits from actions", () => {
+  // Every action that edits the project records exactly one undo step, named by its history
+  // label, and undoing it gives the project back as it was.
+  const edits = (actions as readonly Action[]).filter((a) => a.history);
+  it.each(edits.map((a) => [a.id, a]))("%s is one undo step", (_id, action) => {
+    const s = setup({ devices: 3 });
+    const id = devices(s)[1].id;
+    s.editor.getState().select(id);
+    s.editor.getState().addKeyframe(id, "position.0", 0, 1);
+    if (action.id === "deleteKeyframes")
+      s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
+    if (action.id === "movieMode") s.editor.getState().setMode("image");
+    const before = s.editor.getState().project;
+    expect(runAction(action, s.ctx)).toBe(true);
+    expect(s.editor.getState().project).not.toBe(before);
+    expect(s.editor.getState().past.map((e) => e.label)).toEqual([action.history]);
+    s.editor.getState().undo();
+    expect(s.editor.getState().project).toBe(before);
+  });
+
+  it("an action that changes nothing leaves the history alone, redo list included", () => {
+    const s = setup({ devices: 2 });
+    s.editor.getState().commit("renomear");
+    s.editor.getState().setName("x");
+    s.editor.getState().undo();
+    s.editor.getState().select(layerOrder(devices(s))[0].id);
+    const bringToFront = actions.find((a) => a.id === "bringToFront")!;
+    runAction(bringToFront, s.ctx);
+    expect(s.editor.getState().past).toHaveLength(0);
+    expect(s.editor.getState().future).toHaveLength(1);
+  });
+});
