@@ -612,8 +612,14 @@ describe("non-finite numbers", () => {
     ["scaleTarget", (x) => state().scaleTarget("camera", "end", x)],
     ["moveSelection", (x) => state().moveSelection(x)],
     ["setSelection", (x) => state().setSelection([{ targetId: "camera", groupId: "fov", t: x }])],
-    ["toggleSelection", (x) => state().toggleSelection({ targetId: "camera", groupId: "fov", t: x })],
-    ["setEasingTarget", (x) => state().setEasingTarget({ targetId: "camera", groupId: "fov", t: x })],
+    [
+      "toggleSelection",
+      (x) => state().toggleSelection({ targetId: "camera", groupId: "fov", t: x }),
+    ],
+    [
+      "setEasingTarget",
+      (x) => state().setEasingTarget({ targetId: "camera", groupId: "fov", t: x }),
+    ],
     [
       "setSegmentEasing",
       (x) => state().setSegmentEasing({ kind: "bezier", bezier: [0, x, 1, 1] }),

@@ -12,6 +12,8 @@ const SEPARATORS = /[/\\]+/;
  * would climb out of the folder are dropped. A name left empty gives `fallback`.
  */
 export function safeBaseName(name: string, fallback: string): string {
-  const parts = name.split(SEPARATORS).filter((part) => part !== "" && part !== "." && part !== "..");
+  const parts = name
+    .split(SEPARATORS)
+    .filter((part) => part !== "" && part !== "." && part !== "..");
   return parts.join("-") || fallback;
 }

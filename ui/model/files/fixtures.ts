@@ -202,9 +202,33 @@ export function damagedFiles(): DamagedFile[] {
         }),
       { devices: [{ opacity: 1, lidOpen: 1, siteTime: 0, visible: true }] },
     ),
-    damaged("a device colour that is not a text", (p) => (p.devices[0].color = 5), {
-      devices: [{ color: 5 }],
-    }),
+    damaged(
+      "device texts that are not texts",
+      (p) =>
+        Object.assign(p.devices[0], {
+          color: 5,
+          clayColor: null,
+          name: 3,
+          orientation: 1,
+          shadow: 2,
+        }),
+      {
+        devices: [
+          {
+            color: "#F77E2D",
+            clayColor: "#E8E6E1",
+            name: "iPhone 17 Pro",
+            orientation: 1,
+            shadow: 2,
+          },
+        ],
+      },
+    ),
+    damaged(
+      "a screen media kind of a newer release",
+      (p) => (p.devices[0].media = { type: "hologram" }),
+      { devices: [{ media: { type: "hologram" } }] },
+    ),
     damaged(
       "a gradient with unreadable colours and angle",
       (p) => (p.background = { type: "gradient", from: 5, to: "zzz", angle: HUGE }),

@@ -5,10 +5,12 @@
  * evaluates. Everything else stays exactly as stored.
  */
 import type { Easing, Keyframe, Track } from "../animationTypes";
+import { findDeviceModel } from "../catalog";
 import {
   createDefaultCamera,
   createDefaultEnvironment,
   createLight,
+  DEFAULT_CLAY_COLOR,
   type Background,
   type Camera,
   type Device,
@@ -77,7 +79,11 @@ function normalizeLight(light: Light, n: number): Light {
 
 function normalizeDevice(device: Device): Device {
   const next = { ...device } as unknown as Json;
+  const model = findDeviceModel(device.modelId);
   fillNumbers(next, { opacity: 1, siteTime: 0, lidOpen: 1 });
+  next.name = textOr(next.name, model?.name ?? device.modelId);
+  next.color = textOr(next.color, model?.colors[0].hex ?? UNREADABLE_COLOR);
+  next.clayColor = textOr(next.clayColor, DEFAULT_CLAY_COLOR);
   if (typeof next.visible !== "boolean") next.visible = true;
   return next as unknown as Device;
 }
