@@ -6,6 +6,7 @@
  */
 import type { Easing, Keyframe, Track } from "../animationTypes";
 import { findDeviceModel } from "../catalog";
+import { newId } from "../ids";
 import {
   createDefaultCamera,
   createDefaultEnvironment,
@@ -34,6 +35,7 @@ const isRecord = (v: unknown): v is Json =>
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const numberOr = (v: unknown, fallback: number) => (isFiniteNumber(v) ? v : fallback);
 const textOr = (v: unknown, fallback: string) => (typeof v === "string" ? v : fallback);
+const idOr = (v: unknown) => (typeof v === "string" ? v : newId());
 const colorOr = (v: unknown) => (typeof v === "string" && HEX_COLOR.test(v) ? v : UNREADABLE_COLOR);
 
 /** Every numeric field of `defaults` that the record lacks or holds unusably takes the default. */
@@ -58,18 +60,18 @@ function normalizeEasing(easing: unknown): Easing {
 function normalizeTrack(track: Track): Track {
   const keyframes = track.keyframes.map((k): Keyframe => ({
     ...k,
-    id: textOr(k.id, crypto.randomUUID()),
+    id: idOr(k.id),
     t: Math.max(0, k.t),
     easing: normalizeEasing(k.easing),
   }));
   // Stable: keys at one time keep their stored order.
   keyframes.sort((a, b) => a.t - b.t);
-  return { ...track, id: textOr(track.id, crypto.randomUUID()), keyframes };
+  return { ...track, id: idOr(track.id), keyframes };
 }
 
 function normalizeLight(light: Light, n: number): Light {
   const next = { ...light } as unknown as Json;
-  const defaults = createLight(n, textOr(next.id, crypto.randomUUID()));
+  const defaults = createLight(n, idOr(next.id));
   fillNumbers(next, defaults);
   next.id = defaults.id;
   next.name = textOr(next.name, defaults.name);
