@@ -7,6 +7,8 @@ import { preview, type PreviewServer } from "vite";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
+import { damagedFiles } from "../model/files/fixtures";
+import { parseProjectFile } from "../model/files/format";
 
 const ui = resolve(__dirname, "..");
 const hasModels = existsSync(resolve(ui, "../library/models/iphone-17-pro.glb"));
@@ -539,5 +541,61 @@ describe.skipIf(!hasModels)("scene rendering", () => {
     expect((await state(page)).device.scale).toBe(0.05);
     await page.mouse.up();
     expect((await state(page)).labels).toEqual(["escalar device"]);
+  });
+
+  it("draws a frame of every damaged file that opens", async () => {
+    const page = await editor();
+    const errors: string[] = [];
+    const onError = (e: Error) => errors.push(e.message);
+    page.on("pageerror", onError);
+    try {
+      for (const file of damagedFiles().filter((f) => f.opens)) {
+        const project = parseProjectFile(file.text);
+        const drawn = await page.evaluate(async (p) => {
+          const w = window as unknown as {
+            __stats: (c: HTMLCanvasElement) => Stats;
+            __pravelinTest: {
+              editor: { getState: () => { loadProject: (p: unknown) => void } };
+              registry: { devices: Map<string, { children: unknown[] }> };
+              createFrameRenderer: (
+                p: unknown,
+                w: number,
+                h: number,
+              ) => {
+                canvas: HTMLCanvasElement;
+                prepareAt: (t: number) => Promise<void>;
+                renderAt: (t: number) => void;
+                dispose: () => void;
+              };
+            };
+          };
+          const t = w.__pravelinTest;
+          t.editor.getState().loadProject(p);
+          const id = p.devices[0].id;
+          while ((t.registry.devices.get(id)?.children.length ?? 0) < 2) {
+            await new Promise((r) => setTimeout(r, 50));
+          }
+          const fr = t.createFrameRenderer(p, 160, 120);
+          try {
+            // Halfway through the keys, so easings shape the frame.
+            await fr.prepareAt(0.5);
+            fr.renderAt(0.5);
+            return w.__stats(fr.canvas);
+          } catch (e) {
+            return String(e);
+          } finally {
+            fr.dispose();
+          }
+        }, project);
+        expect(typeof drawn === "string" ? drawn : null, file.name).toBeNull();
+        const stats = drawn as Stats;
+        expect([stats.width, stats.height], file.name).toEqual([160, 120]);
+        expect(stats.opaque, file.name).toBeGreaterThan(0);
+        expect(stats.mean.every(Number.isFinite), file.name).toBe(true);
+        expect(errors, file.name).toEqual([]);
+      }
+    } finally {
+      page.off("pageerror", onError);
+    }
   });
 });

@@ -2,6 +2,8 @@
  * What can be exported and at which size: the movie formats in their fixed order, the size
  * presets, the output size and the list of frame times of a run.
  */
+import { safeBaseName } from "../model/files/fileNames";
+
 export type ExportFormat = "prores" | "mp4" | "webm-alpha" | "png-sequence";
 export type ExportTarget = "video" | "image";
 export type ImageFormat = "png" | "jpeg";
@@ -96,9 +98,12 @@ export function frameTimes(duration: number, fps: number): number[] {
   return Array.from({ length: frameCount(duration, fps) }, (_, i) => i / fps);
 }
 
-/** The project name, or "Pravelin" when it has none. */
+/**
+ * The base of every exported file name (movies, stills, the ZIP and its frames): the project
+ * name made safe as one path part, or "Pravelin" when nothing of it is left.
+ */
 export function exportBaseName(project: { name: string }): string {
-  return project.name || "Pravelin";
+  return safeBaseName(project.name, "Pravelin");
 }
 
 /** Rough size of the output in bytes, shown before exporting. */

@@ -588,3 +588,81 @@ describe("undo after any action", () => {
     expect(project()).toEqual(copy);
   });
 });
+
+describe("non-finite numbers", () => {
+  const fovTrack = () => tracksOf("camera").find((tr) => tr.property === "fov")!;
+  const segment = () => state().setEasingTarget({ targetId: "camera", groupId: "fov", t: 0.5 });
+  const cases: Array<[string, (x: number) => void, (() => void)?]> = [
+    ["setFps", (x) => state().setFps(x)],
+    ["setDuration", (x) => state().setDuration(x)],
+    ["setPlayhead", (x) => state().setPlayhead(x)],
+    ["setTimelineZoom", (x) => state().setTimelineZoom(x)],
+    ["addKeyframe time", (x) => state().addKeyframe("camera", "fov", x, 1)],
+    ["addKeyframe value", (x) => state().addKeyframe("camera", "fov", 2, x)],
+    [
+      "addKeyframe easing",
+      (x) => state().addKeyframe("camera", "fov", 2, 1, { kind: "bezier", bezier: [x, 0, 1, 1] }),
+    ],
+    ["moveKeyframe", (x) => state().moveKeyframe(fovTrack().id, fovTrack().keyframes[0].id, x)],
+    [
+      "setKeyframeValue",
+      (x) => state().setKeyframeValue(fovTrack().id, fovTrack().keyframes[0].id, x),
+    ],
+    ["shiftTarget", (x) => state().shiftTarget("camera", x)],
+    ["scaleTarget", (x) => state().scaleTarget("camera", "end", x)],
+    ["moveSelection", (x) => state().moveSelection(x)],
+    ["setSelection", (x) => state().setSelection([{ targetId: "camera", groupId: "fov", t: x }])],
+    [
+      "toggleSelection",
+      (x) => state().toggleSelection({ targetId: "camera", groupId: "fov", t: x }),
+    ],
+    [
+      "setEasingTarget",
+      (x) => state().setEasingTarget({ targetId: "camera", groupId: "fov", t: x }),
+    ],
+    [
+      "setSegmentEasing",
+      (x) => state().setSegmentEasing({ kind: "bezier", bezier: [0, x, 1, 1] }),
+      segment,
+    ],
+    ["updateCamera number", (x) => state().updateCamera({ fov: x })],
+    ["updateCamera list", (x) => state().updateCamera({ position: [0, x, 0] })],
+    [
+      "updateCamera record",
+      (x) => state().updateCamera({ dof: { ...project().camera.dof, focusDistance: x } }),
+    ],
+    ["updateLight", (x) => state().updateLight(project().lights[0].id, { azimuth: x })],
+    ["updateDevice number", (x) => state().updateDevice(firstDevice().id, { scale: x })],
+    ["updateDevice list", (x) => state().updateDevice(firstDevice().id, { rotation: [x, 0, 0] })],
+    [
+      "updateDevice media",
+      (x) =>
+        state().updateDevice(firstDevice().id, {
+          media: { type: "image", src: "data:,", width: x, height: 10 },
+        }),
+    ],
+    ["updateEnvironment", (x) => state().updateEnvironment({ rotation: x })],
+    [
+      "setBackground",
+      (x) => state().setBackground({ type: "gradient", from: "#000000", to: "#ffffff", angle: x }),
+    ],
+    ["addDevice position", (x) => state().addDevice("iphone-17-pro", { position: [x, 0, 0] })],
+    ["reordenarDevice", (x) => state().reordenarDevice(firstDevice().id, x)],
+  ];
+
+  it.each(cases)("%s ignores NaN and infinities", (_name, act, prepare) => {
+    state().addDevice("ipad-pro-11");
+    state().addKeyframe("camera", "fov", 0.5, 30);
+    state().addKeyframe("camera", "fov", 1, 40);
+    state().setPlayhead(0.5);
+    state().setSelection([{ targetId: "camera", groupId: "fov", t: 0.5 }]);
+    // Record mode keys every numeric path an edit writes, so nothing can slip in as a key.
+    state().setRecording(true);
+    prepare?.();
+    for (const x of [NaN, Infinity, -Infinity]) {
+      const before = state();
+      act(x);
+      expect(state()).toBe(before);
+    }
+  });
+});

@@ -183,6 +183,20 @@ function autoKey(state: State, targetId: TargetId, values: Array<[string, number
   }
 }
 
+/**
+ * True when every number in a value, however deeply nested, is finite. Inputs and patches
+ * holding NaN or an infinity are ignored whole: such a number would pass every clamp below
+ * (`Math.min` and `Math.max` hand NaN through) and then break every frame drawn from it.
+ */
+function allFinite(value: unknown): boolean {
+  if (typeof value === "number") return Number.isFinite(value);
+  if (Array.isArray(value)) return value.every(allFinite);
+  if (value !== null && typeof value === "object") return Object.values(value).every(allFinite);
+  return true;
+}
+
+const finite = (n: number) => Number.isFinite(n);
+
 /** Copies the patch's fields into a record; lists and records are copied, not shared. */
 function mergePatch(record: object, patch: object): void {
   for (const [field, value] of Object.entries(patch)) {
@@ -300,9 +314,12 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
               p.outputHeight = size.height;
             }
           }),
-        setFps: (fps) => edit((p) => void (p.fps = fps)),
+        setFps: (fps) => {
+          if (finite(fps)) edit((p) => void (p.fps = fps));
+        },
         setDuration: (seconds) =>
           edit((p, state) => {
+            if (!finite(seconds)) return;
             p.duration = Math.max(Math.max(MIN_DURATION, projectEndTime(p)), seconds);
             if (state.playhead > p.duration) state.playhead = p.duration;
           }),
@@ -311,13 +328,14 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         // ----------------------------------------------------------- scene edits
         updateCamera: (patch) =>
           edit((p, state) => {
+            if (!allFinite(patch)) return;
             mergePatch(p.camera, patch);
             autoKey(state, CAMERA_TARGET, keyablePaths(CAMERA_TARGET, patch));
           }),
         updateLight: (lightId, patch) =>
           edit((p, state) => {
             const light = p.lights.find((l) => l.id === lightId);
-            if (!light) return;
+            if (!light || !allFinite(patch)) return;
             mergePatch(light, patch);
             const target = lightTargetId(lightId);
             autoKey(state, target, keyablePaths(target, patch));
@@ -325,12 +343,13 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         updateDevice: (deviceId, patch) =>
           edit((p, state) => {
             const device = p.devices.find((d) => d.id === deviceId);
-            if (!device) return;
+            if (!device || !allFinite(patch)) return;
             mergePatch(device, patch);
             autoKey(state, deviceId, keyablePaths(deviceId, patch));
           }),
         setBackground: (background) =>
           edit((p, state) => {
+            if (!allFinite(background)) return;
             p.background = background;
             const channels = backgroundChannels(background);
             const values: Array<[string, number]> = [];
@@ -339,7 +358,9 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
             }
             autoKey(state, BACKGROUND_TARGET, values);
           }),
-        updateEnvironment: (patch) => edit((p) => mergePatch(p.environment, patch)),
+        updateEnvironment: (patch) => {
+          if (allFinite(patch)) edit((p) => mergePatch(p.environment, patch));
+        },
 
         // ----------------------------------------------------------- lights
         addLight: () => edit((p) => void p.lights.push(createLight(p.lights.length, newId()))),
@@ -353,6 +374,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
 
         // ----------------------------------------------------------- devices
         addDevice: (modelId, options) => {
+          if (!allFinite(options)) return;
           // An unknown model throws here, before anything changes.
           const device = createDevice(modelId);
           const model = getDeviceModel(device.modelId);
@@ -412,8 +434,11 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         applyAnimPreset: (id) => edit((_p, state) => applyAnimPresetTo(state as EditorState, id)),
 
         // ----------------------------------------------------------- keyframes
-        addKeyframe: (targetId, path, t, value, easing) =>
-          edit((p) => setKey(p, targetId, path, t, value, easing)),
+        addKeyframe: (targetId, path, t, value, easing) => {
+          if (finite(t) && finite(value) && allFinite(easing)) {
+            edit((p) => setKey(p, targetId, path, t, value, easing));
+          }
+        },
         toggleKeyframeGroup: (targetId, groupId) => {
           const group = findGroup(targetId, groupId);
           if (group) toggleKeys(targetId, group.paths);
@@ -445,7 +470,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         moveKeyframe: (trackId, keyframeId, t) =>
           edit((p) => {
             const found = findKeyframe(p, trackId, keyframeId);
-            if (!found) return;
+            if (!found || !finite(t)) return;
             found.key.t = Math.max(0, t);
             sortKeyframes(found.track);
             extendDuration(p);
@@ -453,7 +478,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         setKeyframeValue: (trackId, keyframeId, value) =>
           edit((p) => {
             const found = findKeyframe(p, trackId, keyframeId);
-            if (found) found.key.value = value;
+            if (found && finite(value)) found.key.value = value;
           }),
         removeTrack: (trackId) =>
           edit((p) => {
@@ -464,7 +489,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         shiftTarget: (targetId, dt) =>
           edit((p, state) => {
             const tracks = targetTracks(p, targetId).filter((tr) => tr.keyframes.length > 0);
-            if (tracks.length === 0) return;
+            if (tracks.length === 0 || !finite(dt)) return;
             const earliest = Math.min(...tracks.map((tr) => tr.keyframes[0].t));
             const s = Math.max(dt, -earliest);
             if (!(s !== 0)) return;
@@ -479,7 +504,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
           edit((p, state) => {
             const tracks = targetTracks(p, targetId);
             const times = tracks.flatMap((tr) => tr.keyframes.map((k) => k.t));
-            if (times.length < 2) return;
+            if (times.length < 2 || !finite(t)) return;
             const first = Math.min(...times);
             const last = Math.max(...times);
             const pivot = edge === "start" ? last : first;
@@ -500,11 +525,13 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         // ----------------------------------------------------------- keyframe selection
         setSelection: (refs) =>
           set((state) => {
+            if (!refs.every((r) => finite(r.t))) return;
             state.selection = refs.map((r) => ({ ...r }));
             state.easingTarget = null;
           }),
         toggleSelection: (ref) =>
           set((state) => {
+            if (!finite(ref.t)) return;
             const key = refKey(ref);
             const at = state.selection.findIndex((r) => refKey(r) === key);
             if (at >= 0) state.selection.splice(at, 1);
@@ -513,7 +540,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
           }),
         moveSelection: (dt) =>
           edit((p, state) => {
-            if (state.selection.length === 0 || dt === 0) return;
+            if (state.selection.length === 0 || dt === 0 || !finite(dt)) return;
             // The same item may be listed twice; each moves once.
             const refs = [...new Map(state.selection.map((r) => [refKey(r), r])).values()];
             const earliest = Math.min(...refs.map((r) => r.t));
@@ -554,6 +581,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         // ----------------------------------------------------------- playback, selection, view
         setPlayhead: (t) =>
           set((state) => {
+            if (!finite(t)) return;
             state.playhead = Math.min(Math.max(0, t), state.project.duration);
           }),
         setPlaying: (playing) =>
@@ -573,10 +601,12 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
           }),
         setTimelineZoom: (zoom) =>
           set((state) => {
+            if (!finite(zoom)) return;
             state.timelineZoom = Math.min(TIMELINE_ZOOM_MAX, Math.max(TIMELINE_ZOOM_MIN, zoom));
           }),
         setEasingTarget: (target) =>
           set((state) => {
+            if (target && !finite(target.t)) return;
             state.easingTarget = target
               ? { targetId: target.targetId, groupId: target.groupId, t: target.t }
               : null;
@@ -585,7 +615,7 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         setSegmentEasing: (easing) =>
           edit((p, state) => {
             const target = state.easingTarget;
-            if (!target) return;
+            if (!target || !allFinite(easing)) return;
             for (const track of groupTracks(p, target.targetId, target.groupId)) {
               for (const key of track.keyframes) {
                 if (sameKeyTime(key.t, target.t)) key.easing = cloneEasing(easing);

@@ -4,7 +4,9 @@
  * moment after every change. Every write goes through one chain so two never overlap.
  */
 import { createStore } from "zustand/vanilla";
+import { translate } from "../i18n";
 import type { Project } from "../project";
+import { safeBaseName } from "./fileNames";
 import {
   fileBaseName,
   PROJECT_EXTENSION,
@@ -76,6 +78,12 @@ const OPEN_FILTER: FileFilter = {
   name: "Projeto Pravelin",
   extensions: [PROJECT_EXTENSION, LEGACY_EXTENSION],
 };
+
+/** A dialog filter named in the interface language of the moment. */
+const translatedFilter = (filter: FileFilter): FileFilter => ({
+  ...filter,
+  name: translate(filter.name),
+});
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
@@ -207,7 +215,7 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
       await flushGravacao();
       let path: string | null;
       try {
-        path = await need().host.openDialog([OPEN_FILTER]);
+        path = await need().host.openDialog([translatedFilter(OPEN_FILTER)]);
       } catch (error) {
         set({ error: messageOf(error) });
         return;
@@ -271,10 +279,12 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
         set({ error: SAVE_ONLY_IN_APP });
         return;
       }
-      const suggested = `${editor.getProject().name || UNTITLED}.${PROJECT_EXTENSION}`;
+      const suggested = safeBaseName(editor.getProject().name, translate(UNTITLED));
       let chosen: string | null;
       try {
-        chosen = await host.saveDialog(suggested, [PROJECT_FILTER]);
+        chosen = await host.saveDialog(`${suggested}.${PROJECT_EXTENSION}`, [
+          translatedFilter(PROJECT_FILTER),
+        ]);
       } catch (error) {
         set({ error: messageOf(error) });
         return;
@@ -360,7 +370,7 @@ async function autosaveOnce(): Promise<void> {
     draftsStore.getState().registrar({
       id,
       path: draftPath,
-      name: project.name || UNTITLED,
+      name: project.name || translate(UNTITLED),
       at: new Date().toISOString(),
     });
     if (!known) documentStore.setState({ rascunhoId: id });

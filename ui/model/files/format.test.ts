@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { evaluateProject } from "../animation";
 import type { Project } from "../project";
 import {
   fileBaseName,
@@ -9,7 +10,7 @@ import {
   serializeProject,
   summarizeProjectText,
 } from "./format";
-import { sampleProject } from "./fixtures";
+import { damagedFiles, sampleProject } from "./fixtures";
 
 const file = (fields: Record<string, unknown>) =>
   JSON.stringify({ format: "pravelin", version: 4, project: sampleProject(), ...fields });
@@ -119,13 +120,25 @@ describe("project file", () => {
         mutate(value, random, junk);
         text = JSON.stringify(value);
       }
+      let project: Project;
       try {
-        const project = parseProjectFile(text);
-        expect(Array.isArray(project.lights) && project.lights.length > 0).toBe(true);
+        project = parseProjectFile(text);
       } catch (error) {
         expect(error).toBeInstanceOf(ProjectFileError);
+        continue;
       }
+      expectEvaluable(project);
     }
+  });
+
+  it.each(damagedFiles().map((f) => [f.name, f] as const))("a file with %s", (_, damaged) => {
+    if (damaged.opens === null) {
+      expect(() => parseProjectFile(damaged.text)).toThrow(new ProjectFileError(INVALID_FILE));
+      return;
+    }
+    const project = parseProjectFile(damaged.text);
+    expect(project).toMatchObject(damaged.opens);
+    expectEvaluable(project);
   });
 
   it("summarises a file for the home screen without checking its version", () => {
@@ -149,6 +162,46 @@ describe("project file", () => {
     expect(fileBaseName(path)).toBe(name);
   });
 });
+
+/**
+ * What every opened project must give: keys sorted and never before 0, texts for every id,
+ * at least one light, and finite numbers in the scene evaluated at any time, also once the
+ * project is frozen as the editor store publishes it.
+ */
+function expectEvaluable(project: Project) {
+  expect(project.lights.length).toBeGreaterThan(0);
+  for (const l of project.lights) expect(typeof l.id).toBe("string");
+  for (const tr of project.tracks) {
+    expect(typeof tr.id).toBe("string");
+    const times = tr.keyframes.map((k) => k.t);
+    expect(times).toEqual([...times].sort((a, b) => a - b));
+    for (const k of tr.keyframes) {
+      expect(k.t).toBeGreaterThanOrEqual(0);
+      expect(typeof k.id).toBe("string");
+    }
+  }
+  const frozen = deepFreeze(structuredClone(project));
+  for (const t of [-1, 0, 0.25, 0.5, 1, 5]) {
+    for (const p of [project, frozen]) {
+      const scene = evaluateProject(p, t);
+      expect(nonFiniteNumbers(scene), `at ${t} s`).toEqual([]);
+    }
+  }
+}
+
+function nonFiniteNumbers(value: unknown, path = ""): string[] {
+  if (typeof value === "number") return Number.isFinite(value) ? [] : [path];
+  if (typeof value !== "object" || value === null) return [];
+  return Object.entries(value).flatMap(([k, v]) => nonFiniteNumbers(v, `${path}.${k}`));
+}
+
+function deepFreeze<T>(value: T): T {
+  if (value && typeof value === "object") {
+    for (const v of Object.values(value)) deepFreeze(v);
+    Object.freeze(value);
+  }
+  return value;
+}
 
 function track(targetId: string) {
   return { id: crypto.randomUUID(), targetId, property: "azimuth", enabled: true, keyframes: [] };

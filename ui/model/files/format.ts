@@ -3,6 +3,7 @@
  * written and a small picture of it. Older files are upgraded on reading.
  */
 import { createLight, type Device, type Light, type Project, type Track } from "../project";
+import { holdsNonFinite, normalizeProject } from "./normalize";
 
 export const PROJECT_FORMAT = "pravelin";
 /** The id written by the application's earlier releases; read the same way. */
@@ -41,8 +42,9 @@ function isRecord(value: unknown): value is Json {
 }
 
 /**
- * Reads a project file's text into a project, upgrading older files. Anything that is
- * not a project this release can show fails with a `ProjectFileError`.
+ * Reads a project file's text into a project, upgrading older files and repairing settings
+ * a damaged file lacks (see `normalizeProject`). Anything that is not a project this release
+ * can show fails with a `ProjectFileError`.
  */
 export function parseProjectFile(text: string): Project {
   let file: unknown;
@@ -64,7 +66,10 @@ export function parseProjectFile(text: string): Project {
   if (!isRecord(file.project) || !isProjectShape(file.project)) {
     throw new ProjectFileError(INVALID_FILE);
   }
-  return migrateProject(file.project);
+  const project = normalizeProject(migrateProject(file.project));
+  // What is still out of reach after the repairs has no sensible value to fall back on.
+  if (holdsNonFinite(project)) throw new ProjectFileError(INVALID_FILE);
+  return project;
 }
 
 /**

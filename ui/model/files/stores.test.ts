@@ -17,6 +17,7 @@ import {
   recentsStore,
 } from "./lists";
 import { FakeEditor, MemoryHost, MemoryStorage } from "./testing";
+import { languageStore, type Idioma } from "../i18n";
 
 let storage: MemoryStorage;
 let host: MemoryHost;
@@ -206,6 +207,30 @@ describe("opening and saving", () => {
       dirty: false,
       rascunhoId: null,
     });
+  });
+
+  it.each<[Idioma, string, string, string, string]>([
+    ["pt", "", "Sem título.pravelin", "Projeto Pravelin", "Sem título"],
+    ["en", "", "Untitled.pravelin", "Pravelin project", "Untitled"],
+    ["en", "../../escape/x", "escape-x.pravelin", "Pravelin project", "../../escape/x"],
+    ["pt", "Cliente/Teaser", "Cliente-Teaser.pravelin", "Projeto Pravelin", "Cliente/Teaser"],
+  ])("in %s, the name %j suggests %j in the dialogs and names its draft", async (...row) => {
+    const [idioma, name, suggested, filterName, draftName] = row;
+    languageStore.getState().definirIdioma(idioma);
+    try {
+      await documentStore.getState().newProject();
+      rename(name);
+      await flushGravacao();
+      expect(draftsStore.getState().itens[0].name).toBe(draftName);
+      await documentStore.getState().saveAs();
+      await documentStore.getState().open();
+    } finally {
+      languageStore.getState().definirIdioma("pt");
+    }
+    expect(host.saveDialogs).toEqual([
+      { defaultPath: suggested, filters: [{ name: filterName, extensions: ["pravelin"] }] },
+    ]);
+    expect(host.openDialogs).toEqual([[{ name: filterName, extensions: ["pravelin", "vesk3d"] }]]);
   });
 
   it("refuses to save or open outside the app, and a dismissed dialog is no failure", async () => {

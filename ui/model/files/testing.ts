@@ -13,6 +13,7 @@ export class MemoryHost implements DocumentHost {
   nextOpen: string | null = null;
   nextSave: string | null = null;
   saveDialogs: { defaultPath: string; filters: FileFilter[] }[] = [];
+  openDialogs: FileFilter[][] = [];
   failWrites: string | null = null;
 
   available() {
@@ -40,7 +41,8 @@ export class MemoryHost implements DocumentHost {
   async joinPath(...parts: string[]) {
     return parts.join("/");
   }
-  async openDialog() {
+  async openDialog(filters: FileFilter[]) {
+    this.openDialogs.push(filters);
     return this.nextOpen;
   }
   async saveDialog(defaultPath: string, filters: FileFilter[]) {
