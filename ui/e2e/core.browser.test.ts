@@ -3,37 +3,16 @@
 // locale data rather than Node's.
 import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "./helpers/chromium";
-import { createServer, type ViteDevServer } from "vite";
+import { blankPage, startDevServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { resolve } from "node:path";
 
-let server: ViteDevServer;
+let server: TestServer;
 let base: string;
 let browser: Browser;
 
 beforeAll(async () => {
-  server = await createServer({
-    configFile: false,
-    root: resolve(__dirname, ".."),
-    logLevel: "silent",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
-    optimizeDeps: { noDiscovery: true, include: [] },
-    plugins: [
-      {
-        name: "blank-page",
-        configureServer(s) {
-          s.middlewares.use("/__blank", (_req, res) => {
-            res.setHeader("content-type", "text/html");
-            res.end("<!doctype html><title>core</title>");
-          });
-        },
-      },
-    ],
-  });
-  await server.listen();
-  const address = server.httpServer!.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  base = `http://127.0.0.1:${address.port}`;
+  server = await startDevServer({ routes: { "/__blank": blankPage("core") } });
+  base = server.base;
   browser = await launchChromium();
 });
 

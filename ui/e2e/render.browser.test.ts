@@ -3,7 +3,7 @@
 // generated model library.
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
-import { preview, type PreviewServer } from "vite";
+import { startPreviewServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
@@ -13,20 +13,14 @@ import { parseProjectFile } from "../model/files/format";
 const ui = resolve(__dirname, "..");
 const hasModels = existsSync(resolve(ui, "../library/models/iphone-17-pro.glb"));
 
-let server: PreviewServer;
+let server: TestServer;
 let base: string;
 let browser: Browser;
 
 // Playwright gives every launch a fresh, temporary profile.
 beforeAll(async () => {
-  server = await preview({
-    root: ui,
-    logLevel: "silent",
-    preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
-  });
-  const address = server.httpServer.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  base = `http://127.0.0.1:${address.port}`;
+  server = await startPreviewServer();
+  base = server.base;
   browser = await launchChromium(WEBGL_ARGS);
 });
 

@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "./helpers/chromium";
-import { createServer, type ViteDevServer } from "vite";
+import { blankPage, startDevServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 const BANDS = [
@@ -27,7 +27,7 @@ const HEIGHT = 852;
 const SAFE_TOP = 59;
 
 let pages: Server;
-let server: ViteDevServer;
+let server: TestServer;
 let browser: Browser;
 let page: Page;
 let dir: string;
@@ -95,35 +95,20 @@ beforeAll(async () => {
       .trim(),
   );
 
-  server = await createServer({
-    configFile: false,
-    root: resolve(__dirname, ".."),
-    logLevel: "silent",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+  server = await startDevServer({
     // Every dependency of the page module is pre-bundled up front, so nothing reloads mid-test.
     optimizeDeps: { entries: ["e2e/sitesPage.ts"] },
-    plugins: [
-      {
-        name: "site-recording",
-        configureServer(s) {
-          s.middlewares.use("/__blank", (_req, res) => {
-            res.setHeader("content-type", "text/html");
-            res.end("<!doctype html><title>sites</title>");
-          });
-          s.middlewares.use("/__recording.mp4", (_req, res) => {
-            res.setHeader("content-type", "video/mp4");
-            res.end(readFileSync(recording));
-          });
-        },
+    routes: {
+      "/__blank": blankPage("sites"),
+      "/__recording.mp4": (_req, res) => {
+        res.setHeader("content-type", "video/mp4");
+        res.end(readFileSync(recording));
       },
-    ],
+    },
   });
-  await server.listen();
-  const address = server.httpServer!.address();
-  if (!address || typeof address === "string") throw new Error("no port");
   browser = await launchChromium(["--disable-gpu", "--enable-unsafe-swiftshader"]);
   page = await (await browser.newContext()).newPage();
-  await page.goto(`http://127.0.0.1:${address.port}/__blank`);
+  await page.goto(`${server.base}/__blank`);
 });
 
 afterAll(async () => {
