@@ -1,9 +1,13 @@
 import { editorStore } from "../model/editorStore";
+import { documentStore } from "../model/files/document";
+import { interfaceStore } from "../model/interfaceStore";
 import { evaluateProject } from "../model/animation";
+import { useExportStore } from "../export/exportStore";
 import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
 import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
+import { handleWindowClose } from "./startup";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -14,6 +18,9 @@ export function installTestHook(): void {
     return;
   (window as unknown as Record<string, unknown>).__pravelinTest = {
     editor: editorStore,
+    document: documentStore,
+    ui: interfaceStore,
+    exporter: useExportStore,
     interaction: useInteraction,
     registry: RenderRegistry,
     createFrameRenderer,
@@ -21,5 +28,6 @@ export function installTestHook(): void {
     deviceLocalBox,
     evaluateProject,
     poseScene,
+    handleWindowClose,
   };
 }
