@@ -1,8 +1,9 @@
 import { describe, expect, it } from "vitest";
+import { seededRandom } from "../testing/random";
 import type { Background } from "../project";
 import { evaluateProject, evaluateTrack, projectEndTime, sampleTracks } from "./evaluate";
 import { setKey } from "./keyframes";
-import { device, key, light, project, track } from "./testFixtures";
+import { device, key, light, project, track } from "../testing/builders";
 
 describe("evaluateTrack", () => {
   const linear = track("camera", "fov", [key(0, 0), key(1, 10)]);
@@ -258,8 +259,7 @@ describe("evaluateProject on a project changed in place while it is built", () =
 
 describe("evaluateProject keeps what nothing animates", () => {
   it("returns every unanimated record itself, over seeded random projects", () => {
-    let seed = 12345;
-    const random = () => (seed = (seed * 48271) % 2147483647) / 2147483647;
+    const random = seededRandom(12345);
     const paths = ["position.0", "rotation.1", "scale", "opacity", "lidOpen"];
     for (let run = 0; run < 40; run++) {
       const devices = Array.from({ length: 4 }, () => device());

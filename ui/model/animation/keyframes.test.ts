@@ -16,7 +16,7 @@ import {
   tracksForRef,
 } from "./keyframes";
 import { evaluateProject } from "./evaluate";
-import { device, key, light, project, track } from "./testFixtures";
+import { device, key, light, project, track } from "../testing/builders";
 import { languageStore } from "../i18n";
 
 describe("property catalogue", () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { seededRandom } from "../testing/random";
 import { evaluateProject } from "../animation";
 import type { Project } from "../project";
 import {
@@ -100,8 +101,7 @@ describe("project file", () => {
 
   it("never fails with anything but its own message on damaged files", () => {
     // Seeded so that a failing input can be pinned as a case above.
-    let seed = 1234567;
-    const random = () => (seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31;
+    const random = seededRandom(1234567);
     const good = file({});
     const junk = [null, 0, -1, "x", [], {}, true, 1e308, [1, 2]];
     for (let round = 0; round < 600; round++) {

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
+import { seededRandom } from "../testing/random";
 import { createEditorStore, type EditorStore } from "../editorStore";
 import { createDefaultProject } from "../project";
 import {
@@ -102,8 +103,8 @@ describe("buildPresetTracks", () => {
     expect(unwrapAngles([170, -170, 175, -180, 10])).toEqual([170, 190, 175, 180, 10]);
     // Random walks with wrapped angles: the unwrapped sequence never jumps more than 180
     // and each angle differs from its source by whole turns.
-    let seed = 7;
-    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) * 2 - 1;
+    const unit = seededRandom(7);
+    const random = () => unit() * 2 - 1;
     for (let run = 0; run < 50; run++) {
       let angle = 0;
       const wrapped = Array.from({ length: 40 }, () => {

@@ -1,4 +1,4 @@
-/** Small hand-built records for the animation tests; they need neither the catalog nor ids. */
+/** The one builder of projects and their records for tests; no catalog, ids or shell needed. */
 import type { Easing, Keyframe, Track } from "../animationTypes";
 import type { Device, Light, Project } from "../project";
 
