@@ -1,7 +1,8 @@
-// The real editor in the real shell: the built interface, its model fetched by
-// the shell from the model service, drawn in the main window. The page itself is
-// the built interface served from ui/dist with a small reporter added, and a
-// screenshot of the display is kept under the build folder.
+// The real editor in the real shell: the built interface opens on the home screen;
+// a real pointer click (xdotool) on "Novo projeto" reaches the editor, whose model
+// the shell fetched from the model service and drew in the main window. The page
+// itself is the built interface served from ui/dist with a small reporter added;
+// screenshots of the display (home, then editor) are kept under the build folder.
 import { spawn, spawnSync } from "node:child_process";
 import {
   existsSync,
@@ -26,7 +27,8 @@ function findFile(dir, suffix) {
   return undefined;
 }
 let site;
-let shot;
+let shots;
+const taken = [];
 
 const TYPES = {
   ".html": "text/html",
@@ -40,9 +42,34 @@ const TYPES = {
 const reporter = (origin) => `
 <script type="module">
 const report = (r) => fetch(${JSON.stringify(origin)} + "__report", { method: "POST", mode: "no-cors", body: JSON.stringify(r) });
-const action = (name) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name }) });
+const action = (name, arg) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name, arg }) });
 const started = Date.now();
+let checked = false;
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function clickNewProject() {
+  let button;
+  while (!(button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Novo projeto" || b.textContent.trim() === "New project"))) {
+    if (Date.now() - started > 60000) return false;
+    await wait(300);
+  }
+  await wait(1200);
+  await report({ name: "the home screen appears", ok: true, detail: button.textContent });
+  await action("screenshot", "home-shell.png");
+  // The button's centre on the X screen: the page's own offset inside the window plus the window's place.
+  const r = button.getBoundingClientRect();
+  const x = Math.round(window.screenX + (window.outerWidth - window.innerWidth) / 2 + r.left + r.width / 2);
+  const y = Math.round(window.screenY + (window.outerHeight - window.innerHeight) + r.top + r.height / 2);
+  await action("click", { x, y });
+  for (let i = 0; i < 40 && !document.querySelector('[data-testid="editor"]'); i++) await wait(250);
+  const inEditor = !!document.querySelector('[data-testid="editor"]');
+  await report({ name: "a pointer click on Novo projeto reaches the editor", ok: inEditor, detail: x + "," + y });
+  return inEditor;
+}
 async function check() {
+  if (!checked) {
+    checked = true;
+    if (!(await clickNewProject())) return report({ done: true });
+  }
   const t = window.__pravelinTest;
   const g = t && [...t.registry.devices.values()][0];
   if (!g || g.children.length < 2 || !t.registry.state) {
@@ -66,7 +93,7 @@ async function check() {
   await report({ name: "the device covers the centre of the stage", ok: centre[3] > 200, detail: JSON.stringify(centre) });
   await report({ name: "the corners stay transparent", ok: corner[3] === 0, detail: JSON.stringify(corner) });
   await report({ name: "the device shows a warm body colour", ok: n > 0 && r / n > b / n + 20, detail: [r / n, gr / n, b / n].map(Math.round).join(",") });
-  await action("screenshot");
+  await action("screenshot", "editor-shell.png");
   await report({ done: true });
 }
 check();
@@ -124,31 +151,29 @@ export default {
     });
     site = await serveDist(context.root, context.origin);
     context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
-    shot = path.join(path.dirname(context.shellBin), "../viewport-shell.png");
+    shots = path.join(path.dirname(context.shellBin), "../screenshots");
   },
   env: ({ apiBase, appUrl }) => ({
     PRAVELIN_API_BASE: apiBase,
     PRAVELIN_DEV_URL: appUrl,
   }),
   actions: {
-    screenshot({ env }) {
-      mkdirSync(path.dirname(shot), { recursive: true });
+    screenshot({ env }, name) {
+      const file = path.join(shots, name);
+      taken.push(file);
+      mkdirSync(shots, { recursive: true });
       const r = spawnSync(
         "ffmpeg",
-        [
-          "-loglevel",
-          "error",
-          "-y",
-          "-f",
-          "x11grab",
-          "-i",
-          env.DISPLAY,
-          "-frames:v",
-          "1",
-          shot,
-        ],
+        ["-loglevel", "error", "-y", "-f", "x11grab", "-i", env.DISPLAY, "-frames:v", "1", file],
         { encoding: "utf8" },
       );
+      return { status: r.status, error: r.stderr };
+    },
+    click({ env }, { x, y }) {
+      const r = spawnSync("xdotool", ["mousemove", String(x), String(y), "click", "1"], {
+        encoding: "utf8",
+        env: { ...process.env, DISPLAY: env.DISPLAY },
+      });
       return { status: r.status, error: r.stderr };
     },
   },
@@ -163,9 +188,9 @@ export default {
         detail: cached ?? "no iphone-17-pro.pvn under HOME",
       },
       {
-        name: "a screenshot of the main window was saved",
-        ok: existsSync(shot) && statSync(shot).size > 0,
-        detail: shot,
+        name: "screenshots of the home screen and the editor were saved",
+        ok: taken.length === 2 && taken.every((f) => existsSync(f) && statSync(f).size > 0),
+        detail: taken.join(", "),
       },
     ];
   },
