@@ -145,7 +145,7 @@ function CameraPanel() {
         onChange={(type) => setBackground(backgroundOfType(type, background))}
         historyLabel="fundo"
       />
-      <Row label={t("Desativado")}>
+      <Row label={t("Tamanho")}>
         <div className={styles.grow}>
           <NumberField value={12.5} onChange={() => {}} disabled historyLabel={null} />
         </div>
