@@ -69,7 +69,7 @@ describe("number field", () => {
     const field = page.getByTestId("opacity");
     const { width } = await drag(field, 2, (await field.boundingBox())!.width);
     expect(await state<number>("s.project.devices[0].opacity * 100")).toBeCloseTo(100, 6);
-    expect(await input("opacity").inputValue()).toBe("100%");
+    expect(await input("opacity").inputValue()).toBe("100");
     // A whole drag is one burst, however many frames it spans.
     expect(await steps()).toEqual(["opacidade do device"]);
 
@@ -100,6 +100,13 @@ describe("number field", () => {
     expect(await state<number>("s.project.camera.position[0]")).toBe(6.5);
     await x.press("Escape");
     expect(await x.inputValue()).toBe("6,5");
+
+    // A click selects the whole text, so typing replaces it.
+    const opacity = input("opacity");
+    await opacity.click();
+    await opacity.pressSequentially("7");
+    await opacity.press("Enter");
+    expect(await state<number>("s.project.devices[0].opacity")).toBeCloseTo(0.07, 9);
 
     // Typing past a bound clamps.
     const fov = input("fov");

@@ -176,8 +176,9 @@ export function NumberField({
     },
   });
 
-  const display = formatFieldValue(value, precision, separator, suffix);
-  const editText = () => formatFieldValue(value, precision, separator);
+  // The suffix sits beside the input, so the text shown is the text edited: focusing the field
+  // leaves the input's value, and so the selection made on click, untouched.
+  const shown = formatFieldValue(value, precision, separator);
 
   const applyDraft = (text: string) => {
     const typed = parseFieldText(text, suffix);
@@ -202,7 +203,6 @@ export function NumberField({
       const next = clampValue(value + delta, min, max);
       change(next);
       setDraft(formatFieldValue(next, precision, separator));
-      e.currentTarget.select();
     }
   };
 
@@ -272,7 +272,7 @@ export function NumberField({
       <input
         ref={inputRef}
         className={styles.input}
-        value={draft ?? display}
+        value={draft ?? shown}
         disabled={disabled}
         inputMode="decimal"
         spellCheck={false}
@@ -280,7 +280,7 @@ export function NumberField({
         title={title}
         onFocus={() => {
           settled.current = false;
-          setDraft(editText());
+          setDraft(shown);
         }}
         onChange={(e) => setDraft(e.target.value)}
         onBlur={(e) => {
@@ -290,6 +290,11 @@ export function NumberField({
         }}
         onKeyDown={onKeyDown}
       />
+      {suffix && (
+        <span className={styles.suffix} aria-hidden>
+          {suffix}
+        </span>
+      )}
     </div>
   );
 }
