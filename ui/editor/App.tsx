@@ -4,8 +4,13 @@ import { BottomBar } from "./BottomBar";
 import { editorStore } from "../model/editorStore";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
+import { connectFilesAndExport } from "../export/connect";
+import { useDocumentStore } from "../bindings/stores";
+import { HomeScreen } from "./home/HomeScreen";
 
 connectRenderingSources();
+// Before the first render: the home screen reads the recent files' previews at once.
+connectFilesAndExport();
 
 /** Keyboard shortcuts of the stage that belong with the editor: W/E choose the move gizmo. */
 function useGizmoKeys() {
@@ -28,6 +33,8 @@ const BAR_SPACE = 72;
 export function App() {
   useGizmoKeys();
   useEffect(() => startShellDuties(), []);
+  const home = useDocumentStore((s) => s.home);
+  if (home) return <HomeScreen />;
   return (
     <div
       style={{

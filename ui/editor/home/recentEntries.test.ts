@@ -61,5 +61,4 @@ describe("mergeRecentEntries", () => {
     const list = mergeRecentEntries(unnamed, stored, actions);
     expect(list.map((e) => e.name)).toEqual(["Demo", "Old", "r9", "NoTime", "Bad"]);
   });
-
 });

@@ -3,7 +3,13 @@ import { fitAspect } from "./fitAspect";
 
 describe("fitAspect", () => {
   it.each([
-    ["a wide area is limited by its height", 1000, 400, 16 / 9, { width: 400 * (16 / 9), height: 400 }],
+    [
+      "a wide area is limited by its height",
+      1000,
+      400,
+      16 / 9,
+      { width: 400 * (16 / 9), height: 400 },
+    ],
     ["a tall area is limited by its width", 320, 900, 16 / 9, { width: 320, height: 180 }],
     ["an exact fit fills the area", 1600, 900, 16 / 9, { width: 1600, height: 900 }],
     ["a portrait aspect in a square", 500, 500, 9 / 16, { width: 500 * (9 / 16), height: 500 }],
