@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { pickerModels } from "../../../model/catalog";
+import { englishDictionary } from "../../../model/i18n";
 import {
   filterCounts,
   filterModels,
   NO_FILTER,
   settleFilter,
+  typeLabels,
   withBrand,
   withType,
   type DeviceFilter,
@@ -96,4 +98,8 @@ describe("filterModels and choosing", () => {
     expect(phones).toMatchObject({ brand: "apple", type: "phone" });
     expect(withType(phones, "phone").type).toBeNull();
   });
+});
+
+it("every type label has its English text", () => {
+  expect(typeLabels.filter((x) => !englishDictionary.has(x.label))).toEqual([]);
 });
