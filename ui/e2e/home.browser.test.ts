@@ -54,11 +54,16 @@ interface Seed {
   drafts?: { id: string; path: string; name: string; at: string }[];
 }
 
-function projectFile(name: string, thumbnail?: string) {
-  return serializeProject({ ...createDefaultProject(), name }, thumbnail);
+/** A local time of today, so every seeded entry reads "hoje, …" whenever the test runs. */
+function today(hours: number, minutes: number): Date {
+  const d = new Date();
+  d.setHours(hours, minutes, 0, 0);
+  return d;
 }
 
-const minutesAgo = (n: number) => new Date(Date.now() - n * 60_000).toISOString();
+function projectFile(name: string, thumbnail?: string) {
+  return serializeProject({ ...createDefaultProject(), name }, thumbnail, today(0, 30));
+}
 
 /** The application as a user finds it, with lists in local storage and files on "disk". */
 async function openHome(seed: Seed, locale = "pt-BR"): Promise<Page> {
@@ -103,11 +108,16 @@ const recentSeed: Seed = {
     "/dados/rascunhos/r1.pravelin": projectFile("Ideia solta"),
   },
   drafts: [
-    { id: "r1", path: "/dados/rascunhos/r1.pravelin", name: "Ideia solta", at: minutesAgo(5) },
+    {
+      id: "r1",
+      path: "/dados/rascunhos/r1.pravelin",
+      name: "Ideia solta",
+      at: today(0, 20).toISOString(),
+    },
   ],
   recents: [
-    { path: "/projetos/Lançamento.pravelin", name: "Lançamento", at: minutesAgo(1) },
-    { path: "/projetos/Apagado.pravelin", name: "Apagado", at: minutesAgo(60) },
+    { path: "/projetos/Lançamento.pravelin", name: "Lançamento", at: today(0, 30).toISOString() },
+    { path: "/projetos/Apagado.pravelin", name: "Apagado", at: today(0, 10).toISOString() },
   ],
 };
 
@@ -121,9 +131,9 @@ describe("recent files and drafts", () => {
 
     const file = page.locator("li", { hasText: "Lançamento" });
     await expect.poll(() => file.locator("img").getAttribute("src")).toBe(THUMBNAIL);
-    expect(await file.textContent()).toMatch(/hoje, \d\d:\d\d$/);
+    expect(await file.textContent()).toMatch(/hoje, 00:30$/);
     expect(await page.locator("li", { hasText: "Ideia solta" }).textContent()).toMatch(
-      /Rascunho · hoje, \d\d:\d\d$/,
+      /Rascunho · hoje, 00:30$/,
     );
     expect(await page.getByTitle("/projetos/Apagado.pravelin").textContent()).toBe("Apagado");
     await page.context().close();
@@ -166,7 +176,12 @@ describe("recent files and drafts", () => {
       files: { ...recentSeed.files, "/dados/rascunhos/r2.pravelin": projectFile("Velho") },
       drafts: [
         ...recentSeed.drafts!,
-        { id: "r2", path: "/dados/rascunhos/r2.pravelin", name: "Velho", at: minutesAgo(600) },
+        {
+          id: "r2",
+          path: "/dados/rascunhos/r2.pravelin",
+          name: "Velho",
+          at: today(0, 5).toISOString(),
+        },
       ],
     };
     const page = await openHome(seed);
@@ -277,7 +292,7 @@ describe("language switch", () => {
     expect(await page.getByRole("tab").allTextContents()).toEqual(["Recent", "Devices"]);
     expect(await page.getByRole("alert").textContent()).toBe("Opening only works in the app");
     expect(await page.locator("li", { hasText: "Ideia solta" }).textContent()).toMatch(
-      /Draft · today, \d\d:\d\d [AP]M$/,
+      /Draft · today, 12:30 AM$/,
     );
     await expect
       .poll(() => page.locator("li", { hasText: "Apagado" }).textContent())
