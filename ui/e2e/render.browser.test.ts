@@ -53,6 +53,16 @@ async function openEditor(): Promise<Page> {
   page.setDefaultTimeout(180_000);
   await page.goto(`${base}/?test&lite`);
   await page.waitForFunction(() => "__pravelinTest" in window);
+  // The application starts on the home screen; these tests want the editor's stage.
+  await page.evaluate(() =>
+    (
+      window as unknown as {
+        __pravelinTest: { document: { getState: () => { leaveHome: () => void } } };
+      }
+    ).__pravelinTest.document
+      .getState()
+      .leaveHome(),
+  );
   await page.evaluate(() => {
     const w = window as unknown as Record<string, unknown>;
     w.__stats = (source: HTMLCanvasElement) => {

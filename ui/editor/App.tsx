@@ -5,9 +5,12 @@ import { EditorFrame } from "./frame/EditorFrame";
 import { HomeScreen } from "./home/HomeScreen";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
+import { connectFilesAndExport } from "../export/connect";
 import "./theme/theme.css";
 
 connectRenderingSources();
+// Before the first render: the home screen reads the recent files' previews at once.
+connectFilesAndExport();
 
 /** The root: the home screen or the editor, as the open document says; owns the keyboard. */
 export function App() {

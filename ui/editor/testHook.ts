@@ -8,6 +8,23 @@ import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
+import { connectFilesAndExport } from "../export/connect";
+import { setDocumentHost } from "../model/files/document";
+import { MemoryHost } from "../model/files/testing";
+
+/**
+ * With files given by the page before start-up (`window.__pravelinTestFiles`, path → text),
+ * projects are read from and written to memory instead of the desktop shell.
+ */
+function memoryFiles(files: unknown): MemoryHost | null {
+  if (typeof files !== "object" || files === null) return null;
+  connectFilesAndExport();
+  const host = new MemoryHost();
+  host.inShell = false;
+  for (const [path, text] of Object.entries(files)) host.files.set(path, String(text));
+  setDocumentHost(host);
+  return host;
+}
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -16,11 +33,13 @@ import { handleWindowClose } from "./startup";
 export function installTestHook(): void {
   if (typeof window === "undefined" || !new URLSearchParams(window.location.search).has("test"))
     return;
-  (window as unknown as Record<string, unknown>).__pravelinTest = {
+  const page = window as unknown as Record<string, unknown>;
+  page.__pravelinTest = {
     editor: editorStore,
     document: documentStore,
     ui: interfaceStore,
     exporter: useExportStore,
+    files: memoryFiles(page.__pravelinTestFiles),
     interaction: useInteraction,
     registry: RenderRegistry,
     createFrameRenderer,

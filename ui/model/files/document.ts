@@ -70,6 +70,11 @@ export function configureDocumentStore(next: DocumentDeps) {
   });
 }
 
+/** Swaps only the file access, keeping the editor binding (browser tests use an in-memory one). */
+export function setDocumentHost(host: DocumentHost) {
+  configureDocumentStore({ ...need(), host });
+}
+
 export const PROJECT_FILTER: FileFilter = {
   name: "Projeto Pravelin",
   extensions: [PROJECT_EXTENSION],

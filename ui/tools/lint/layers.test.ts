@@ -10,7 +10,8 @@ async function ruleIds(filePath: string, code: string): Promise<string[]> {
   return result.messages.map((m) => m.ruleId ?? m.message);
 }
 
-describe("layering rules", () => {
+// The first lint of a run loads every plugin and parser, which takes seconds on a busy machine.
+describe("layering rules", { timeout: 60_000 }, () => {
   it.each([
     ["model/animation/x.ts", `import "../../render/registry";`, "import-x/no-restricted-paths"],
     ["model/files/x.ts", `import "../../editor/language";`, "import-x/no-restricted-paths"],
