@@ -21,7 +21,7 @@ import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
 import { BackgroundCanvas } from "./BackgroundCanvas";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
-import { fitFrame } from "./layout";
+import { fitAspect, type FittedBox } from "../../model/layout/fitAspect";
 import { CLICK_TOLERANCE_PX } from "./snapping";
 import { CentreGuides, RotationReadout } from "./overlays";
 
@@ -213,7 +213,11 @@ export function Viewport({
   const outputWidth = useEditorStore((s) => s.project.outputWidth);
   const outputHeight = useEditorStore((s) => s.project.outputHeight);
   const scene = useSceneAtPlayhead();
-  const frame = fitFrame(area.width, area.height, outputWidth / outputHeight);
+  // An area without size (mid-layout) keeps the last frame instead of collapsing it.
+  const [kept, setKept] = useState<FittedBox>({ width: 0, height: 0 });
+  const fitted = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  if (fitted && (fitted.width !== kept.width || fitted.height !== kept.height)) setKept(fitted);
+  const frame = fitted ?? kept;
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
   const [grabbing, setGrabbing] = useState(false);
   const tool = useInterfaceStore((s) => s.tool);
