@@ -20,11 +20,9 @@ step "format (clang-format, prettier)" scripts/format.sh --check
 step "C++ lint (clang-tidy)" scripts/lint.sh --cxx
 step "web: types and lint" bash -c 'cd ui && npx tsc --noEmit && npx eslint . --max-warnings 0'
 
-# Unit tests get a time limit and a second run, so a rare hang (seen once
-# under ASan in the model store's tests) fails fast instead of stalling CI.
+# Unit tests get a time limit, so a hang fails fast instead of stalling CI.
 step "C++ unit tests (ctest)" ctest --test-dir build -LE e2e --output-on-failure -j "$jobs" \
-  --timeout 120 --repeat until-pass:2 \
-  --output-junit "$PWD/$reports/ctest.xml"
+  --timeout 120 --output-junit "$PWD/$reports/ctest.xml"
 
 # End-to-end tests start real windows, webviews and encoders; a few at a time
 # keeps each of them well inside its time limits on a small machine.
@@ -41,7 +39,6 @@ asan_tests() {
     cmake --build build-asan -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- |^g?make\[[0-9]+\]: (Entering|Leaving)' ;
   test "${PIPESTATUS[0]}" -eq 0 &&
     ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs" --timeout 120 \
-      --repeat until-pass:2 \
       --output-junit "$PWD/$reports/ctest-asan.xml"
 }
 step "C++ unit tests under ASan/UBSan" asan_tests

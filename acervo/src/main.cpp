@@ -70,7 +70,6 @@ int main(int argc, char** argv) {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
-  acervo::install_routes(server, options);
 
   int port = options.port;
   if (port == 0) {
@@ -83,16 +82,21 @@ int main(int argc, char** argv) {
               << std::strerror(errno) << std::endl;
     return 1;
   }
+  // The routes fall back to the bound address when a request names none, so
+  // they need the port the system chose.
+  options.port = port;
+  acervo::install_routes(server, options);
   // The first line on standard output is the address, for scripts and tests.
   std::cout << "http://" << options.host << ":" << port << std::endl;
   std::cerr << "acervo: servindo " << options.library << std::endl;
 
-  std::thread waiter([&server, stop_signals] {
+  acervo::Listener listener(server);
+  std::thread waiter([&listener, stop_signals] {
     int sig = 0;
     sigwait(&stop_signals, &sig);
-    server.stop();
+    listener.stop();
   });
-  const bool ok = server.listen_after_bind();
+  const bool ok = listener.run();
   // Wake the waiter if the server stopped for another reason.
   // The waiter only sits in sigwait(); the signal wakes it, it does not kill it.
   pthread_kill(waiter.native_handle(), SIGTERM);  // NOLINT(bugprone-bad-signal-to-kill-thread)

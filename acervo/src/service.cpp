@@ -181,4 +181,17 @@ void install_routes(httplib::Server& server, const Options& options) {
   });
 }
 
+bool Listener::run() {
+  const bool ok = server_.listen_after_bind();
+  ended_ = true;
+  return ok;
+}
+
+void Listener::stop() {
+  while (!ended_.load()) {
+    server_.stop();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace acervo

@@ -1,6 +1,7 @@
 // The HTTP routes of the model service.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -19,5 +20,21 @@ struct Options {
 
 // Installs the routes and the one-line-per-request log on `server`.
 void install_routes(httplib::Server& server, const Options& options);
+
+// Runs a bound server's accept loop until stop(). The server alone ignores a
+// stop that comes before its loop has started; this one keeps asking until
+// the loop has ended, so a stop asked for at any moment is never lost.
+class Listener {
+ public:
+  explicit Listener(httplib::Server& server) : server_(server) {}
+  // listen_after_bind(); false when the loop failed.
+  bool run();
+  // From any thread; returns once run() has returned.
+  void stop();
+
+ private:
+  httplib::Server& server_;
+  std::atomic<bool> ended_{false};
+};
 
 }  // namespace acervo

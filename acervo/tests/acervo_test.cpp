@@ -1,18 +1,24 @@
 // The model service as a client sees it: started on a free port with a small
 // library, asked over loopback.
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
 #include "library.hpp"
+#include "service.hpp"
 
 namespace fs = std::filesystem;
 
@@ -118,6 +124,41 @@ TEST_F(AcervoTest, ManifestDescribesEveryModelWithItsRealDigestAndAddress) {
   EXPECT_EQ(file->body, model_);
 }
 
+// Sends `request` as raw bytes and returns the whole answer.
+std::string raw_request(const std::string& base, const std::string& request) {
+  const auto colon = base.rfind(':');
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(colon + 1))));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  std::string answer;
+  if (fd < 0) return answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return answer;
+}
+
+TEST_F(AcervoTest, ManifestWithoutAUsableHostNamesTheBoundAddress) {
+  const char* requests[] = {
+      "GET /modelos/manifesto HTTP/1.0\r\n\r\n",  // no Host at all
+      "GET /modelos/manifesto HTTP/1.1\r\nHost: a/b\r\nConnection: close\r\n\r\n",  // not plain
+  };
+  for (const char* request : requests) {
+    const std::string answer = raw_request(base_, request);
+    const auto body = answer.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << request << answer;
+    auto manifest = nlohmann::json::parse(answer.substr(body + 4));
+    ASSERT_EQ(manifest.size(), 1u) << request;
+    EXPECT_EQ(manifest[0]["url"], base_ + "/modelos/arquivo/phone.glb") << request;
+  }
+}
+
 TEST_F(AcervoTest, WallpapersUpdateFeedAndRefusedPaths) {
   auto wallpaper = client_->Get("/baixar/wallpapers/phone--azul.webp");
   ASSERT_TRUE(wallpaper);
@@ -189,6 +230,45 @@ TEST(AcervoOptions, BadOptionsAndBusyPortsFail) {
   int port = holder.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   EXPECT_EQ(start({"--port", std::to_string(port)}).status, 1);
+}
+
+// The service is stopped by SIGTERM, often right after it printed its address,
+// before its accept loop runs: that stop must not be lost.
+TEST(AcervoListener, AStopBeforeTheLoopStartsIsKept) {
+  httplib::Server server;
+  ASSERT_GT(server.bind_to_any_port("127.0.0.1"), 0);
+  acervo::Listener listener(server);
+  std::thread stopper([&listener] { listener.stop(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the stop comes first
+  auto ran = std::async(std::launch::async, [&listener] { return listener.run(); });
+  const bool ended = ran.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  if (!ended) server.stop();  // the loop runs by now, so this one is heard
+  stopper.join();
+  EXPECT_TRUE(ended) << "the accept loop ignored the stop";
+  EXPECT_TRUE(ran.get());
+}
+
+TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
+  const auto library = fs::temp_directory_path() / ("acervo-stop-" + std::to_string(::getpid()));
+  fs::create_directories(library / "models");
+  for (int round = 0; round < 10; ++round) {
+    GPid pid = 0;
+    auto run = start({"--port", "0", "--library", library.string()}, &pid);
+    ASSERT_GT(pid, 0) << run.out;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 500 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ASSERT_EQ(done, pid) << "still running 5 s after SIGTERM, round " << round;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+  }
+  fs::remove_all(library);
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ std::string describe(int err) {
   return text;
 }
 
+// Row alignment of the converted frames, enough for every SIMD path.
+constexpr int kAlign = 64;
+
 int worker_threads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
 }
@@ -29,13 +32,12 @@ int worker_threads() {
 Encoder::Encoder(int width, int height, int fps) : width_(width), height_(height), fps_(fps) {}
 
 Encoder::~Encoder() {
-  for (AVFrame*& frame : ring_) {
-    av_frame_free(&frame);
-  }
+  av_frame_free(&frame_);
   av_frame_free(&source_);
   av_packet_free(&packet_);
   sws_freeContext(sws_);
   avcodec_free_context(&codec_);
+  av_buffer_pool_uninit(&pool_);  // the last buffer still out frees it
   if (format_ != nullptr) {
     if (file_open_) {
       avio_closep(&format_->pb);
@@ -50,7 +52,8 @@ Failure Encoder::open(const std::string& path) {
   if (ret < 0) {
     return "não foi possível criar o arquivo: " + describe(ret);
   }
-  ret = avio_open(&format_->pb, path.c_str(), AVIO_FLAG_WRITE);
+  // "file:" keeps a name such as "http://..." or "pipe:1" a plain file name.
+  ret = avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
   if (ret < 0) {
     return "não foi possível criar o arquivo: " + describe(ret);
   }
@@ -122,22 +125,24 @@ Failure Encoder::open(const std::string& path) {
   source_->width = width_;
   source_->height = height_;
 
-  // A few more frames than the encoder keeps in flight, so a frame is
-  // normally free again by the time the ring comes back to it.
-  ring_.assign(static_cast<std::size_t>(codec_->thread_count) + 2, nullptr);
-  for (AVFrame*& frame : ring_) {
-    frame = av_frame_alloc();
-    if (frame == nullptr) {
-      return std::string("pool de buffers indisponível");
-    }
-    if (allocate(frame) < 0) {
-      return std::string("pool de buffers indisponível");
-    }
+  frame_ = av_frame_alloc();
+  frame_buffer_size_ = av_image_get_buffer_size(codec_->pix_fmt, width_, height_, kAlign);
+  if (frame_ == nullptr || frame_buffer_size_ < 0) {
+    return std::string("pool de buffers indisponível");
+  }
+  pool_ =
+      av_buffer_pool_init(static_cast<std::size_t>(frame_buffer_size_) + kAlign, av_buffer_alloc);
+  if (pool_ == nullptr) {
+    return std::string("pool de buffers indisponível");
   }
   return std::nullopt;
 }
 
-int Encoder::allocate(AVFrame* frame) const {
+int Encoder::take_buffer(AVFrame* frame) {
+  frame->buf[0] = av_buffer_pool_get(pool_);
+  if (frame->buf[0] == nullptr) {
+    return AVERROR(ENOMEM);
+  }
   frame->format = codec_->pix_fmt;
   frame->width = width_;
   frame->height = height_;
@@ -146,28 +151,19 @@ int Encoder::allocate(AVFrame* frame) const {
   frame->color_trc = codec_->color_trc;
   frame->colorspace = codec_->colorspace;
   frame->color_range = codec_->color_range;
-  return av_frame_get_buffer(frame, 0);
-}
-
-AVFrame* Encoder::take_frame(std::int64_t index, Failure& failure) {
-  AVFrame* frame = ring_[static_cast<std::size_t>(index) % ring_.size()];
-  if (av_frame_is_writable(frame) == 0) {
-    // Still referenced by the encoder: give this slot a fresh buffer rather
-    // than copying pixels that are about to be overwritten anyway.
-    av_frame_unref(frame);
-    if (allocate(frame) < 0) {
-      failure = "não foi possível alocar o buffer do quadro " + std::to_string(index);
-      return nullptr;
-    }
-  }
-  return frame;
+  const int ret = av_image_fill_arrays(frame->data, frame->linesize, frame->buf[0]->data,
+                                       codec_->pix_fmt, width_, height_, kAlign);
+  frame->extended_data = frame->data;
+  return ret;
 }
 
 Failure Encoder::write(std::span<const std::uint8_t> rgba, std::int64_t index) {
-  Failure failure;
-  AVFrame* frame = take_frame(index, failure);
-  if (frame == nullptr) {
-    return failure;
+  // The encoder keeps its own reference to each frame it was sent; this one
+  // takes a free buffer from the pool.
+  AVFrame* frame = frame_;
+  av_frame_unref(frame);
+  if (take_buffer(frame) < 0) {
+    return "não foi possível alocar o buffer do quadro " + std::to_string(index);
   }
   source_->data[0] = const_cast<std::uint8_t*>(rgba.data());
   source_->linesize[0] = width_ * 4;
@@ -197,6 +193,11 @@ Failure Encoder::drain(bool flushing, std::int64_t index) {
       return std::nullopt;
     }
     if (ret >= 0) {
+      // Every frame lasts 1 / fps; without it the muxer guesses the last
+      // sample's duration, which comes out 0 at 1000 fps and above.
+      if (packet_->duration == 0) {
+        packet_->duration = 1;
+      }
       av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
       ret = av_interleaved_write_frame(format_, packet_);

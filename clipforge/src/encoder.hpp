@@ -1,6 +1,6 @@
 // Owns every FFmpeg object of one ProRes 4444 movie: the QuickTime muxer, the
-// prores_ks encoder, the RGBA -> YUVA converter and a small ring of reused
-// frames. Each step reports failure as the product's message; nothing throws.
+// prores_ks encoder, the RGBA -> YUVA converter and a pool of reused frame
+// buffers. Each step reports failure as the product's message; nothing throws.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
+struct AVBufferPool;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -39,8 +39,7 @@ class Encoder {
 
  private:
   Failure drain(bool flushing, std::int64_t index);
-  AVFrame* take_frame(std::int64_t index, Failure& failure);
-  int allocate(AVFrame* frame) const;
+  int take_buffer(AVFrame* frame);
 
   int width_;
   int height_;
@@ -50,8 +49,12 @@ class Encoder {
   AVStream* stream_ = nullptr;
   SwsContext* sws_ = nullptr;
   AVPacket* packet_ = nullptr;
-  AVFrame* source_ = nullptr;   // wraps the caller's RGBA bytes, owns nothing
-  std::vector<AVFrame*> ring_;  // reused encoder input frames
+  AVFrame* source_ = nullptr;  // wraps the caller's RGBA bytes, owns nothing
+  AVFrame* frame_ = nullptr;   // the converted frame handed to the encoder
+  // Whole-frame buffers; one returns to the pool when the encoder releases
+  // it, so the pool never holds more than the frames in flight plus one.
+  AVBufferPool* pool_ = nullptr;
+  int frame_buffer_size_ = 0;
   bool file_open_ = false;
   bool header_written_ = false;
 };

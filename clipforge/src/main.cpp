@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 extern "C" {
@@ -13,6 +12,7 @@ extern "C" {
 
 #include "args.hpp"
 #include "encoder.hpp"
+#include "output.hpp"
 
 namespace {
 
@@ -22,12 +22,13 @@ int fail(const std::string& message) {
 }
 
 int run(const clipforge::Options& options) {
-  // The file is replaced; a missing file is fine.
-  std::error_code ignored;
-  std::filesystem::remove(options.output, ignored);
-
+  // The destination is replaced only by a finished movie.
+  clipforge::TemporaryOutput output;
+  if (auto failure = output.create(options.output)) {
+    return fail(*failure);
+  }
   clipforge::Encoder encoder(options.width, options.height, options.fps);
-  if (auto failure = encoder.open(options.output)) {
+  if (auto failure = encoder.open(output.path())) {
     return fail(*failure);
   }
 
@@ -51,6 +52,9 @@ int run(const clipforge::Options& options) {
     return fail("nenhum quadro recebido");
   }
   if (auto failure = encoder.finish()) {
+    return fail(*failure);
+  }
+  if (auto failure = output.commit()) {
     return fail(*failure);
   }
   std::printf("%lld\n", static_cast<long long>(index));

@@ -1,17 +1,20 @@
 // clipforge end to end: real movies, checked with ffprobe and decoded back with ffmpeg.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { spawnSync } from "node:child_process";
-import { mkdtempSync, writeFileSync, existsSync, chmodSync } from "node:fs";
+import { spawn, spawnSync } from "node:child_process";
+import { once } from "node:events";
+import {
+  mkdtempSync, mkdirSync, writeFileSync, readFileSync, readdirSync, existsSync, chmodSync, statSync,
+} from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { join, resolve } from "node:path";
 
-const clipforge = process.env.CLIPFORGE;
+const clipforge = resolve(process.env.CLIPFORGE);
 const dir = mkdtempSync(join(tmpdir(), "clipforge-test-"));
 const USAGE = "uso: clipforge <largura> <altura> <fps> <saida.mov>\n";
 
-function run(args, input = Buffer.alloc(0)) {
-  const r = spawnSync(clipforge, args, { input, maxBuffer: 1 << 30 });
+function run(args, input = Buffer.alloc(0), cwd = undefined) {
+  const r = spawnSync(clipforge, args, { input, cwd, maxBuffer: 1 << 30 });
   return { status: r.status, stdout: r.stdout.toString(), stderr: r.stderr.toString() };
 }
 
@@ -86,7 +89,7 @@ test("2.5 frames give a 2-frame movie; empty input and bad paths fail with statu
 
   const missing = run(["32", "16", "25", join(dir, "no", "such", "folder.mov")], frame);
   assert.equal(missing.status, 1);
-  assert.match(missing.stderr, /^não foi possível criar o arquivo: .+\n$/);
+  assert.equal(missing.stderr, "não foi possível criar o arquivo: No such file or directory\n");
   assert.equal(missing.stdout, "");
 
   const locked = join(dir, "locked");
@@ -149,4 +152,80 @@ test("output file is replaced, not appended to", () => {
   const r = run(["16", "16", "30", out], pattern(16, 16, 0));
   assert.equal(r.status, 0, r.stderr);
   assert.equal(probe(out).streams[0].nb_read_frames, "1");
+});
+
+// Hidden temporary files clipforge left in a folder.
+const leftovers = (folder) => readdirSync(folder).filter((name) => name.includes(".clipforge-"));
+
+test("a run that fails keeps the file that was there and leaves nothing behind", () => {
+  const folder = join(dir, "keep");
+  mkdirSync(folder);
+  const out = join(folder, "filme.mov");
+  const previous = Buffer.from("the user's previous movie");
+  const cases = [
+    { args: ["32", "16", "25", out], input: Buffer.alloc(0), stderr: "nenhum quadro recebido\n" },
+    { args: ["100000", "100000", "25", out], input: pattern(32, 16, 0), stderr: "o writer recusou a trilha de vídeo\n" },
+    { args: ["32", "16", "25", folder], input: pattern(32, 16, 0), stderr: "não foi possível criar o arquivo: Is a directory\n" },
+  ];
+  for (const { args, input, stderr } of cases) {
+    writeFileSync(out, previous);
+    const r = run(args, input);
+    assert.deepEqual([r.status, r.stderr], [1, stderr], args.join(" "));
+    assert.deepEqual(readFileSync(out), previous, args.join(" "));
+    assert.deepEqual(leftovers(folder), [], args.join(" "));
+  }
+});
+
+test("a stopped run keeps the previous file; SIGTERM also removes the temporary one", async () => {
+  const folder = join(dir, "stopped");
+  mkdirSync(folder);
+  const out = join(folder, "filme.mov");
+  const previous = Buffer.from("the user's previous movie");
+  for (const signal of ["SIGTERM", "SIGINT", "SIGKILL"]) {
+    writeFileSync(out, previous);
+    const child = spawn(clipforge, ["64", "36", "30", out], { stdio: ["pipe", "ignore", "ignore"] });
+    child.stdin.write(pattern(64, 36, 0));
+    // The temporary file is there once the encoder has started.
+    for (let waited = 0; leftovers(folder).length === 0 && waited < 500; waited++) {
+      await new Promise((r) => setTimeout(r, 10));
+    }
+    child.kill(signal);
+    const [, ended] = await once(child, "exit");
+    assert.equal(ended, signal);
+    assert.deepEqual(readFileSync(out), previous, signal);
+    const left = leftovers(folder);
+    if (signal === "SIGKILL") {
+      // Nothing can run on SIGKILL: the partial movie stays, hidden, beside the destination.
+      assert.equal(left.length, 1);
+      assert.match(left[0], /^\.filme\.mov\.clipforge-/);
+      spawnSync("rm", [join(folder, left[0])]);
+    } else {
+      assert.deepEqual(left, [], signal);
+    }
+  }
+});
+
+test("a finished movie replaces the destination with the usual permissions; names are plain files", () => {
+  const folder = join(dir, "names");
+  mkdirSync(folder);
+  for (const name of ["pipe:1", "http:x.mov", "-"]) {
+    const r = run(["16", "16", "30", name], pattern(16, 16, 0), folder);
+    assert.deepEqual([r.status, r.stdout, r.stderr], [0, "1\n", ""], name);
+    assert.equal(probe(join(folder, name)).streams[0].codec_name, "prores", name);
+    const umask = process.umask();
+    assert.equal(statSync(join(folder, name)).mode & 0o777, 0o666 & ~umask, name);
+  }
+  assert.deepEqual(leftovers(folder), []);
+});
+
+test("every frame lasts 1/fps, also at 1000 fps and above", () => {
+  const frames = Buffer.concat([0, 1, 2].map((i) => pattern(16, 16, i)));
+  for (const fps of [30, 999, 1000, 2400]) {
+    const out = join(dir, `rate-${fps}.mov`);
+    const r = run(["16", "16", String(fps), out], frames);
+    assert.equal(r.status, 0, r.stderr);
+    const stream = probe(out).streams[0];
+    assert.equal(stream.time_base, `1/${fps}`, String(fps));
+    assert.deepEqual([stream.duration_ts, stream.nb_read_frames], [3, "3"], String(fps));
+  }
 });

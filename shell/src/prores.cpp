@@ -10,8 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -25,6 +27,10 @@ namespace {
 
 constexpr const char* kCorrupted = "estado corrompido";
 constexpr const char* kNoSession = "nenhuma exportação em andamento";
+// How long a failed frame waits for the encoder's own message.
+constexpr std::chrono::milliseconds kReasonWait{2000};
+// How long an abort waits for the encoder to end on SIGTERM.
+constexpr std::chrono::milliseconds kTermWait{1000};
 
 std::string error_text(int err) { return std::strerror(err); }
 
@@ -167,17 +173,30 @@ int write_all(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // Reads both pipes until both reach end of file, so that neither can fill up
-// while the other is being drained.
-void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err) {
+// while the other is being drained. With a limit, gives up after that long.
+void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err,
+                 std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&out, &err};
   int open = 0;
   for (auto& f : fds) {
     open += f.fd >= 0 ? 1 : 0;
   }
+  const auto until =
+      std::chrono::steady_clock::now() + limit.value_or(std::chrono::milliseconds(0));
   char buffer[8192];
   while (open > 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    int timeout = -1;
+    if (limit) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        return;
+      }
+      timeout = static_cast<int>(left.count());
+    }
+    const int ready = ::poll(fds, 2, timeout);
+    if (ready < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -265,13 +284,26 @@ std::optional<pid_t> EncoderState::encoder_pid() const {
 }
 
 void EncoderState::kill_session(Session& s) {
-  close_fd(s.input);
   if (s.pid > 0) {
-    ::kill(s.pid, SIGKILL);
-    while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
+    // SIGTERM first lets the encoder remove its partial movie. It is sent
+    // before the input closes, so the encoder cannot take the end of its
+    // input for a finished export; SIGKILL follows if it does not end.
+    ::kill(s.pid, SIGTERM);
+    close_fd(s.input);
+    const auto until = std::chrono::steady_clock::now() + kTermWait;
+    pid_t waited;
+    while ((waited = ::waitpid(s.pid, nullptr, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (waited == 0) {
+      ::kill(s.pid, SIGKILL);
+      while (::waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
     }
     s.pid = -1;
   }
+  close_fd(s.input);
   close_fd(s.output);
   close_fd(s.error);
 }
@@ -296,7 +328,7 @@ Reply EncoderState::begin(std::uint32_t width, std::uint32_t height, std::uint32
       return Reply::fail("não foi possível iniciar o codificador: " + *e);
     }
     const auto& s = std::get<Spawned>(spawned);
-    Session session{s.pid, s.input, s.output, s.error, 0, 0};
+    Session session{s.pid, s.input, s.output, s.error, 0, 0, {}};
     // 4 × 2³² × 2³² does not fit 64 bits; no body can have such a size anyway.
     const std::uint64_t pixels = std::uint64_t{width} * height;
     session.frame_size = pixels > UINT64_MAX / 4 ? UINT64_MAX : pixels * 4;
@@ -329,7 +361,15 @@ Reply EncoderState::frame(bool binary, const std::uint8_t* data, std::size_t siz
       return Reply::fail("entrada do codificador fechada");
     }
     if (const int e = write_all(s.input, data, size); e != 0) {
-      return Reply::fail("falha ao enviar o quadro: " + error_text(e));
+      // The encoder stopped reading, most often because it failed and said
+      // why on its way out: that reason is what the user needs to read.
+      close_fd(s.input);
+      std::string out;
+      drain_pipes(s.output, s.error, out, s.error_text, kReasonWait);
+      close_fd(s.output);
+      close_fd(s.error);
+      const std::string reason = trim(utf8_lossy(s.error_text));
+      return Reply::fail(reason.empty() ? "falha ao enviar o quadro: " + error_text(e) : reason);
     }
     ++s.frames_written;
     return Reply::ok();
@@ -351,7 +391,8 @@ Reply EncoderState::finish() {
   session_.reset();
   try {
     close_fd(s.input);
-    std::string out, err;
+    std::string out;
+    std::string err = std::move(s.error_text);
     drain_pipes(s.output, s.error, out, err);
     close_fd(s.output);
     close_fd(s.error);

@@ -71,6 +71,7 @@ class EncoderState {
     int error = -1;
     std::uint64_t frames_written = 0;
     std::uint64_t frame_size = 0;
+    std::string error_text;  // what the encoder wrote to standard error so far
   };
   static void kill_session(Session& s);
 

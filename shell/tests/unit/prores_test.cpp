@@ -157,6 +157,25 @@ TEST_F(ProresTest, EncoderErrorsArePassedThrough) {
   // A size the encoder refuses: its usage text, trimmed.
   ASSERT_FALSE(state.begin(0, 16, 30, (dir_ / "zero.mov").string()).is_error());
   EXPECT_EQ(state.finish().error, "uso: clipforge <largura> <altura> <fps> <saida.mov>");
+
+  // A destination the encoder cannot write: it fails at once, and the frame
+  // that finds its input closed reports the encoder's reason, not the pipe's.
+  fs::create_directories(dir_ / "pasta");
+  struct Case {
+    fs::path path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_ / "sem" / "pasta" / "x.mov",
+       "não foi possível criar o arquivo: No such file or directory"},
+      {dir_ / "pasta", "não foi possível criar o arquivo: Is a directory"},
+  };
+  constexpr std::uint32_t w = 256, h = 256;  // larger than a pipe's buffer
+  for (const Case& c : cases) {
+    ASSERT_FALSE(state.begin(w, h, 30, c.path.string()).is_error()) << c.path;
+    EXPECT_EQ(send(state, frame(w, h, 1)).error, c.reason) << c.path;
+    EXPECT_EQ(state.finish().error, c.reason) << c.path;
+  }
 }
 
 TEST_F(ProresTest, KilledEncoderBecomesAnErrorNotAHang) {
@@ -193,6 +212,32 @@ TEST_F(ProresTest, AbortKillsTheEncoderAndIsHarmlessWhenIdle) {
     second = *scoped.encoder_pid();
   }
   EXPECT_FALSE(process_alive(second));
+}
+
+TEST_F(ProresTest, AbortKeepsThePreviousMovieAndLeavesNoPartialOne) {
+  const fs::path out = dir_ / "filme.mov";
+  std::ofstream(out) << "previous movie";
+  EncoderState state(real_folders());
+  ASSERT_FALSE(state.begin(32, 32, 30, out.string()).is_error());
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_FALSE(send(state, frame(32, 32, 5)).is_error());
+  }
+  const auto names = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    return found;
+  };
+  // Abort once the encoder is writing its movie beside the destination.
+  for (int i = 0; i < 500 && names().size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(names().size(), 2u) << "the encoder never started its movie";
+  EXPECT_FALSE(state.abort().is_error());
+  EXPECT_EQ(names(), std::vector<std::string>{"filme.mov"});
+  std::ifstream in(out);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "previous movie");
 }
 
 TEST_F(ProresTest, EncoderDiesWithTheShell) {
