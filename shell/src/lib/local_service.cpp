@@ -105,7 +105,8 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const
 
   // Everything the child needs is prepared before fork: after it, the child
   // may only make async-signal-safe calls.
-  std::vector<std::string> args = {program.string(), "--host", host, "--port", std::to_string(port)};
+  std::vector<std::string> args = {program.string(), "--host", host, "--port",
+                                   std::to_string(port)};
   std::vector<char*> argv;
   for (auto& a : args) {
     argv.push_back(a.data());
@@ -179,8 +180,8 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const
 
 LocalService::~LocalService() { stop_process(pid_); }
 
-std::unique_ptr<LocalService> ensure_local_service(const AppConfig& config,
-                                                   const fs::path& exe_dir, const fs::path& log) {
+std::unique_ptr<LocalService> ensure_local_service(const AppConfig& config, const fs::path& exe_dir,
+                                                   const fs::path& log) {
   if (config.api_base_from_user || config.api_base != kDefaultApiBase) {
     return nullptr;
   }

@@ -50,7 +50,8 @@ TEST(ParseExportJob, Table) {
       {argv_of({"--EXPORT", "x"}), std::nullopt},  // flags are case-sensitive
       {{}, std::nullopt},
       // Numbers outside their range mean the default, like malformed ones.
-      {argv_of({"--export", "x", "--height", "0", "--fps", "0"}), ExportJob{"x", "prores", 1080, 60}},
+      {argv_of({"--export", "x", "--height", "0", "--fps", "0"}),
+       ExportJob{"x", "prores", 1080, 60}},
       {argv_of({"--export", "x", "--height", "15", "--fps", "121"}),
        ExportJob{"x", "prores", 1080, 60}},
       {argv_of({"--export", "x", "--height", "4321", "--fps", "1000"}),

@@ -49,9 +49,7 @@ TEST(LocalService, AProgramThatNeverListensIsReported) {
   EXPECT_NE(error.find("terminou antes de escutar"), std::string::npos) << error;
   // A program that stays silent is given up on when the wait ends, and killed.
   const fs::path silent = fs::temp_directory_path() / "local-service-silent.sh";
-  {
-    std::ofstream(silent) << "#!/bin/sh\nexec sleep 30\n";
-  }
+  { std::ofstream(silent) << "#!/bin/sh\nexec sleep 30\n"; }
   fs::permissions(silent, fs::perms::owner_all);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(pravelin::LocalService::start(silent, "127.0.0.1", 0, log, 300ms, error));
