@@ -108,6 +108,7 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const
   std::vector<std::string> args = {program.string(), "--host", host, "--port",
                                    std::to_string(port)};
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& a : args) {
     argv.push_back(a.data());
   }

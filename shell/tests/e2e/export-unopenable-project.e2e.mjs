@@ -21,6 +21,7 @@ export default {
     const line = resultLine(stdout);
     const missing = path.join(home, "falta.pravelin");
     const started = Date.now();
+    // No display at all: the refusal comes before the shell needs one.
     const run = spawnSync(shellBin, [missing, "--export", path.join(home, "y.mp4")], {
       env: { ...process.env, HOME: home, PRAVELIN_NON_UNIQUE: "1", DISPLAY: "" },
       encoding: "utf8",
@@ -36,7 +37,7 @@ export default {
         run.stdout === `erro o projeto não abriu: arquivo não encontrado: ${missing}\n`,
         run.stdout,
       ),
-      result("missing project: before any window", Date.now() - started < 5_000, `${Date.now() - started} ms`),
+      result("missing project: at once", Date.now() - started < 5_000, `${Date.now() - started} ms`),
     ];
   },
 };
