@@ -306,6 +306,23 @@ if (!exited) {
     } catch {}
   }
 }
+// The web and GPU processes may outlive the shell for a moment and still write
+// under HOME (the shader cache): HOME is removed only once the group is empty.
+const groupAlive = () => {
+  try {
+    process.kill(-shell.pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+for (const signal of ["SIGTERM", "SIGKILL"]) {
+  if (!groupAlive()) break;
+  try {
+    process.kill(-shell.pid, signal);
+  } catch {}
+  for (let i = 0; i < 30 && groupAlive(); i++) await new Promise((r) => setTimeout(r, 100));
+}
 xvfb.kill("SIGTERM");
 dbus.daemon?.kill("SIGTERM");
 server.close();
