@@ -27,10 +27,8 @@ step "C++ unit tests (ctest)" ctest --test-dir build -LE e2e --output-on-failure
 # End-to-end tests start real windows, webviews and encoders; a few at a time
 # keeps each of them well inside its time limits on a small machine.
 e2e_jobs=$(( jobs / 3 > 1 ? jobs / 3 : 1 ))
-# A test that fails is run once more (and reported as failed if it fails
-# again): a window or session-bus race under load should not sink a run.
 step "end-to-end tests (ctest, Xvfb)" ctest --test-dir build -L e2e --output-on-failure \
-  -j "$e2e_jobs" --repeat until-pass:2 --output-junit "$PWD/$reports/ctest-e2e.xml"
+  -j "$e2e_jobs" --output-junit "$PWD/$reports/ctest-e2e.xml"
 
 asan_tests() {
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \

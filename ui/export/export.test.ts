@@ -279,16 +279,20 @@ describe("headless readiness", () => {
 });
 
 describe("headless job entry", () => {
+  const calls: [string, unknown][] = [];
+  const shell = (job: unknown): ExportShell => ({
+    ...noShell,
+    available: () => true,
+    invoke: async <T>(command: string, args?: unknown) => {
+      calls.push([command, args]);
+      return (command === "export_job" ? job : null) as T;
+    },
+  });
+  beforeEach(() => {
+    calls.length = 0;
+  });
+
   it("does nothing without a job and refuses a relative destination at once", async () => {
-    const calls: [string, unknown][] = [];
-    const shell = (job: unknown): ExportShell => ({
-      ...noShell,
-      available: () => true,
-      invoke: async <T>(command: string, args?: unknown) => {
-        calls.push([command, args]);
-        return (command === "export_job" ? job : null) as T;
-      },
-    });
     await runHeadlessJob(shell(null));
     expect(calls).toEqual([["export_job", undefined]]);
     calls.length = 0;
@@ -297,5 +301,36 @@ describe("headless job entry", () => {
       "export_done",
       { ok: false, message: "o destino precisa ser um caminho absoluto: demo.mp4" },
     ]);
+  });
+
+  it.each([
+    ["at the first look", 0],
+    ["after the project has been opening for a while", 5_000],
+  ])("fails at once with the opening error %s", async (_, openingMs) => {
+    vi.useFakeTimers();
+    vi.stubGlobal("window", new EventTarget());
+    documentStore.setState({ home: true, error: null });
+    try {
+      let finished = false;
+      const run = runHeadlessJob(
+        shell({ out: "/tmp/demo.mp4", format: "mp4", height: 720, fps: 30 }),
+      ).then(() => (finished = true));
+      if (openingMs > 0) {
+        await vi.advanceTimersByTimeAsync(openingMs);
+        expect(finished).toBe(false);
+      }
+      documentStore.setState({ error: "Arquivo inválido: JSON" });
+      await vi.advanceTimersByTimeAsync(200);
+      expect(finished).toBe(true);
+      await run;
+      expect(calls.at(-1)).toEqual([
+        "export_done",
+        { ok: false, message: "o projeto não abriu: Arquivo inválido: JSON" },
+      ]);
+    } finally {
+      documentStore.setState({ home: true, error: null });
+      vi.unstubAllGlobals();
+      vi.useRealTimers();
+    }
   });
 });

@@ -47,13 +47,20 @@ const READY_HOLD_MS = 600;
 export const NOT_READY = "a cena não ficou pronta a tempo — ";
 export const RELATIVE_DESTINATION = "o destino precisa ser um caminho absoluto: ";
 
+/** Why the project can never be exported (it could not be read or parsed), or null. */
+export function openingFailure(): string | null {
+  const { error } = documentStore.getState();
+  return error ? `o projeto não abriu: ${error}` : null;
+}
+
 /** The first reason the scene is not ready to export, or null when it is. */
 export function notReadyReason(
   sceneError: string | null,
   scene: SceneProbe = probe,
 ): string | null {
+  const opening = openingFailure();
+  if (opening) return opening;
   const doc = documentStore.getState();
-  if (doc.error) return `o projeto não abriu: ${doc.error}`;
   if (doc.home) return "o projeto ainda não abriu (tela inicial)";
   if (sceneError) return `erro na cena: ${sceneError}`;
   if (!scene.viewportMounted()) return "o viewport ainda não montou";
@@ -72,15 +79,19 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /**
  * Resolves once the scene has been ready for `READY_HOLD_MS` without a break; fails with
- * the current reason when that has not happened within the time limit.
+ * the current reason when that has not happened within the time limit, and at once with
+ * `fatal`'s text when that gives one (waiting cannot help then).
  */
 export async function waitUntilReady(
   reason: () => string | null,
   timeoutMs = READY_TIMEOUT_MS,
+  fatal: () => string | null = () => null,
 ): Promise<void> {
   const start = Date.now();
   let readySince: number | null = null;
   for (;;) {
+    const failure = fatal();
+    if (failure) throw new Error(failure);
     const why = reason();
     const now = Date.now();
     if (why === null) {
@@ -124,7 +135,11 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   let ok = false;
   let message: string | undefined;
   try {
-    await waitUntilReady(() => notReadyReason(sceneError), job.readyTimeoutMs ?? READY_TIMEOUT_MS);
+    await waitUntilReady(
+      () => notReadyReason(sceneError),
+      job.readyTimeoutMs ?? READY_TIMEOUT_MS,
+      openingFailure,
+    );
     if (job.format === RENDER_ONLY) {
       message = await renderOnly(job);
       ok = true;

@@ -1,10 +1,15 @@
 #include "headless/headless.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "opened/opened.hpp"
 #include "preview/text.hpp"
 
 namespace pravelin {
@@ -41,6 +46,14 @@ std::optional<std::uint32_t> parse_u32(std::string_view s) {
   return static_cast<std::uint32_t>(value);
 }
 
+std::optional<std::uint32_t> in_range(std::optional<std::uint32_t> value, std::uint32_t low,
+                                      std::uint32_t high) {
+  if (value && (*value < low || *value > high)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
 }  // namespace
 
 Json ExportJob::to_json() const {
@@ -60,12 +73,30 @@ std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args) 
     job.format = std::move(*format);
   }
   if (auto height = flag_value(args, "--height")) {
-    job.height = parse_u32(*height).value_or(1080);
+    job.height = in_range(parse_u32(*height), kMinHeight, kMaxHeight).value_or(1080);
   }
   if (auto fps = flag_value(args, "--fps")) {
-    job.fps = parse_u32(*fps).value_or(60);
+    job.fps = in_range(parse_u32(*fps), kMinFps, kMaxFps).value_or(60);
   }
   return job;
+}
+
+std::optional<std::string> missing_project(const std::vector<std::string>& args) {
+  if (project_in_args(args)) {
+    return std::nullopt;
+  }
+  const auto named = project_named_in_args(args);
+  if (!named) {
+    return std::nullopt;
+  }
+  struct stat st {};
+  std::string reason;
+  if (::stat(named->c_str(), &st) != 0) {
+    reason = errno == ENOENT || errno == ENOTDIR ? "arquivo não encontrado" : std::strerror(errno);
+  } else {
+    reason = "não é um arquivo";
+  }
+  return "o projeto não abriu: " + reason + ": " + *named;
 }
 
 std::optional<ExportJob> Job::take() {

@@ -33,10 +33,23 @@ struct ExportJob {
   bool operator==(const ExportJob&) const = default;
 };
 
+// What a job's numbers may be; anything outside means the default. (The
+// largest height is the 8K preset, the highest rate the fastest one offered.)
+inline constexpr std::uint32_t kMinHeight = 16;
+inline constexpr std::uint32_t kMaxHeight = 4320;
+inline constexpr std::uint32_t kMinFps = 1;
+inline constexpr std::uint32_t kMaxFps = 120;
+
 // Reads the job from the whole command line (program path first). Each flag
 // takes the next argument as its value; only the first occurrence of a flag
-// counts; a missing or malformed number keeps its default.
+// counts; a missing or malformed number, or one outside its range, keeps its
+// default.
 std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args);
+
+// Why a headless run must fail before it starts: the project it names cannot
+// be found (a "erro" message), or nothing. A run that names no project at all
+// is left to the page, which reports the home screen.
+std::optional<std::string> missing_project(const std::vector<std::string>& args);
 
 // The job waiting for the page: full from start-up until the first take().
 class Job {

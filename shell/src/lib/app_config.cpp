@@ -45,6 +45,7 @@ AppConfig build_app_config(const char* (*getenv_fn)(const char*)) {
   }
   if (const char* api = getenv_fn("PRAVELIN_API_BASE"); api != nullptr && *api != '\0') {
     config.api_base = api;
+    config.api_base_from_user = true;
     while (config.api_base.size() > 1 && config.api_base.back() == '/') {
       config.api_base.pop_back();
     }

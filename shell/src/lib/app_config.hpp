@@ -13,6 +13,9 @@ inline constexpr const char* kProductName = "Pravelin";
 inline constexpr const char* kAppVersion = "0.1.8";
 inline constexpr const char* kAppId = "app.pravelin.Pravelin";
 inline constexpr const char* kDefaultDevUrl = "http://localhost:1420/";
+// The local model service (acervo) on loopback; kDefaultApiBase is its address.
+inline constexpr const char* kDefaultApiHost = "127.0.0.1";
+inline constexpr int kDefaultApiPort = 47180;
 inline constexpr const char* kDefaultApiBase = "http://127.0.0.1:47180";
 inline constexpr const char* kEmbeddedOrigin = "app://localhost/";
 
@@ -42,6 +45,7 @@ struct AppConfig {
   // Otherwise the development server's address (the main window's page).
   std::string dev_url;
   std::string api_base = kDefaultApiBase;
+  bool api_base_from_user = false;  // set by the environment, never replaced
   std::chrono::milliseconds fallback_delay{12'000};
   std::vector<WindowConfig> windows;  // in creation order
 };

@@ -7,6 +7,7 @@
 
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
+#include "lib/local_service.hpp"
 #include "lib/run.hpp"
 #include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
@@ -48,10 +49,19 @@ std::vector<std::string> document_args(int argc, char** argv) {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // A headless job that cannot succeed fails at once, before any window.
+  if (auto status = refuse_headless_job(argc, argv)) {
+    return *status;
+  }
   platform::RunResult result;
   {
     AppConfig config =
         build_app_config([](const char* name) -> const char* { return g_getenv(name); });
+    // Before any other thread exists (the service is bound to this one), and
+    // gone before a restart replaces the program.
+    const auto service = ensure_local_service(
+        config, executable_dir(),
+        std::filesystem::path(g_get_user_cache_dir()) / config.app_id / "acervo.log");
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();

@@ -53,6 +53,19 @@ struct ManagedStates {
 #endif
 };
 
+std::optional<int> refuse_headless_job([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef PRAVELIN_HAS_HEADLESS
+  const std::vector<std::string> args(argv, argv + argc);
+  if (!parse_export_job(args)) {
+    return std::nullopt;
+  }
+  if (auto missing = missing_project(args)) {
+    return print_export_result(false, *missing, stdout);
+  }
+#endif
+  return std::nullopt;
+}
+
 ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windows, int argc,
                              char** argv)
     : ctx_(ctx), windows_(std::move(windows)) {

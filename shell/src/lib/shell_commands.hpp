@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "lib/command.hpp"
 #include "lib/windows.hpp"
@@ -12,6 +14,10 @@ namespace pravelin {
 // One instance of each feature's state for the whole process; defined in
 // shell_commands.cpp so that features join the shell in one place.
 struct ManagedStates;
+
+// A headless run that cannot succeed is refused before any window exists:
+// prints its "erro" line and gives the exit status; nothing otherwise.
+std::optional<int> refuse_headless_job(int argc, char** argv);
 
 class ShellCommands {
  public:

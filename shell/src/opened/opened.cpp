@@ -30,6 +30,11 @@ std::optional<std::string_view> extension_of(std::string_view path) {
   return name.substr(dot + 1);
 }
 
+bool has_project_extension(const std::string& arg) {
+  const auto ext = extension_of(arg);
+  return ext && (*ext == "pravelin" || *ext == "vesk3d") && arg.find('\0') == std::string::npos;
+}
+
 bool is_regular_file(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -51,18 +56,27 @@ std::optional<std::string> Pending::take() {
 
 std::optional<std::string> project_in_args(const std::vector<std::string>& args) {
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const auto ext = extension_of(args[i]);
-    if (!ext || (*ext != "pravelin" && *ext != "vesk3d")) {
-      continue;
-    }
-    if (args[i].find('\0') != std::string::npos) {
-      continue;
-    }
-    if (is_regular_file(args[i])) {
+    if (has_project_extension(args[i]) && is_regular_file(args[i])) {
       return args[i];
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> project_named_in_args(const std::vector<std::string>& args) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (has_project_extension(args[i])) {
+      return args[i];
+    }
+  }
+  return std::nullopt;
+}
+
+std::string absolute_from_here(const std::string& path) {
+  gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
+  std::string out(absolute);
+  g_free(absolute);
+  return out;
 }
 
 std::optional<std::string> url_to_path(std::string_view url) {
@@ -101,7 +115,7 @@ void remember(std::string path, Pending& pending, const ShellContext& ctx) {
 
 void from_args(const std::vector<std::string>& args, Pending& pending, const ShellContext& ctx) {
   if (auto path = project_in_args(args)) {
-    remember(std::move(*path), pending, ctx);
+    remember(absolute_from_here(*path), pending, ctx);
   }
 }
 

@@ -44,6 +44,15 @@ class Pending {
 // links followed). Relative paths are returned as written.
 std::optional<std::string> project_in_args(const std::vector<std::string>& args);
 
+// The first argument after the program path with one of those extensions,
+// whether or not a file by that name exists.
+std::optional<std::string> project_named_in_args(const std::vector<std::string>& args);
+
+// `path` made absolute against the current folder, "." and ".." removed (as a
+// second launch hands files over), so the page, which cannot know the
+// launching terminal's folder, gets a path it can open.
+std::string absolute_from_here(const std::string& path);
+
 // The local path of a URL with a hierarchical path and no host or the host
 // "localhost", its segments percent-decoded (invalid UTF-8 replaced). The
 // scheme is not examined. Nothing when the URL cannot be converted.
@@ -52,7 +61,7 @@ std::optional<std::string> url_to_path(std::string_view url);
 // Stores `path` and emits "file-opened" after the lock is released.
 void remember(std::string path, Pending& pending, const ShellContext& ctx);
 
-// Remembers the command line's project file, if there is one.
+// Remembers the command line's project file, if there is one, as an absolute path.
 void from_args(const std::vector<std::string>& args, Pending& pending, const ShellContext& ctx);
 
 // Remembers each convertible URL in order (so the last one stays pending),

@@ -277,6 +277,11 @@ RunResult Shell::run(std::function<void()> setup,
     for (GFile* f : files) {
       g_object_unref(f);
     }
+    // Both calls only queue their message for the bus's writer thread; ending
+    // the process before it is written would lose the hand-over.
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_))) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
     g_application_quit(G_APPLICATION(app_));
     return {0, false};
   }

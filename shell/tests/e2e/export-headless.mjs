@@ -11,9 +11,14 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, "../../..");
 const extension = { prores: "mov", mp4: "mp4", "webm-alpha": "webm", "png-sequence": "zip" };
 // 3 s at 24 fps, 16:9 at height 360.
-const FRAMES = 72;
-const WIDTH = 640;
-const HEIGHT = 360;
+export const FRAMES = 72;
+export const WIDTH = 640;
+export const HEIGHT = 360;
+
+/** The result line the shell printed last ("ok …" or "erro …"), or "". */
+export function resultLine(stdout) {
+  return stdout.split("\n").filter((l) => /^(ok|erro) /.test(l)).pop() ?? "";
+}
 
 /** The model service on a free loopback port, stopped when the test's check ends. */
 async function startAcervo() {
@@ -33,7 +38,7 @@ async function startAcervo() {
   return { child, base: text.trim() };
 }
 
-function probe(file) {
+export function probe(file) {
   const out = execFileSync("ffprobe", [
     "-v", "error", "-count_frames", "-select_streams", "v:0",
     "-show_entries", "stream=codec_name,width,height,pix_fmt,nb_read_frames:stream_tags",
@@ -42,7 +47,7 @@ function probe(file) {
   return JSON.parse(out.toString()).streams[0] ?? {};
 }
 
-function result(name, ok, detail) {
+export function result(name, ok, detail) {
   return { name, ok: !!ok, detail: ok ? "" : String(detail) };
 }
 
@@ -76,7 +81,7 @@ export function exportSpec(format) {
       acervo?.child.kill();
       if (acervo) await once(acervo.child, "exit");
       const file = out(home);
-      const line = stdout.split("\n").filter((l) => /^(ok|erro) /.test(l)).pop() ?? "";
+      const line = resultLine(stdout);
       if (!format) {
         return [
           result("exit status 1", status === 1, `status ${status}`),

@@ -38,8 +38,8 @@ if (!process.argv[2] || !existsSync(specPath)) {
   process.exit(2);
 }
 const spec = (await import(pathToFileURL(specPath).href)).default;
-const shellBin =
-  process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin");
+// Absolute, so that a spec may start the shell in another folder.
+const shellBin = path.resolve(process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin"));
 const timeoutMs = spec.timeoutMs ?? 60_000;
 
 const results = [];
@@ -209,14 +209,19 @@ const env = {
   XDG_RUNTIME_DIR: home,
   PRAVELIN_DEV_URL: `http://127.0.0.1:${port}/${spec.page}?home=${encodeURIComponent(home)}`,
   PRAVELIN_CONSOLE: "1",
+  // Nothing listens here, so a test reaches no model service unless it sets its own; with
+  // the built-in address (set it to "") the shell would start one on the shared port.
+  PRAVELIN_API_BASE: "http://127.0.0.1:9",
   ...(typeof spec.env === "function" ? spec.env(context) : (spec.env ?? {})),
 };
 if (dbus.address) env.DBUS_SESSION_BUS_ADDRESS = dbus.address;
 else delete env.DBUS_SESSION_BUS_ADDRESS;
 const args = typeof spec.args === "function" ? spec.args(context) : (spec.args ?? []);
 const started = Date.now();
+const cwd = typeof spec.cwd === "function" ? spec.cwd(context) : spec.cwd;
 const shell = spawn(shellBin, args, {
   env,
+  cwd,
   stdio: ["ignore", "pipe", "pipe"],
   detached: true,
 });
@@ -300,6 +305,23 @@ if (!exited) {
       process.kill(-shell.pid, "SIGKILL");
     } catch {}
   }
+}
+// The web and GPU processes may outlive the shell for a moment and still write
+// under HOME (the shader cache): HOME is removed only once the group is empty.
+const groupAlive = () => {
+  try {
+    process.kill(-shell.pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+for (const signal of ["SIGTERM", "SIGKILL"]) {
+  if (!groupAlive()) break;
+  try {
+    process.kill(-shell.pid, signal);
+  } catch {}
+  for (let i = 0; i < 30 && groupAlive(); i++) await new Promise((r) => setTimeout(r, 100));
 }
 xvfb.kill("SIGTERM");
 dbus.daemon?.kill("SIGTERM");

@@ -1,7 +1,7 @@
 // Project files from the command line and from a second launch, which hands
 // them to the running instance over the session bus.
 import { spawnSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
+import { existsSync, writeFileSync } from "node:fs";
 
 export default {
   page: "open-files.html",
@@ -18,8 +18,12 @@ export default {
   ],
   actions: {
     // Starts a second Pravelin with these files; it must hand them over and exit at once.
+    // Its bus writer is slowed down (when the shim is built), so a launch that exits before
+    // its request is written fails here every time.
     launch({ shellBin, env }, files) {
-      const r = spawnSync(shellBin, files, { env, timeout: 20000, encoding: "utf8" });
+      const slow = process.env.PRAVELIN_SLOW_BUS;
+      const launchEnv = slow && existsSync(slow) ? { ...env, LD_PRELOAD: slow } : env;
+      const r = spawnSync(shellBin, files, { env: launchEnv, timeout: 20000, encoding: "utf8" });
       return { status: r.status, signal: r.signal, stderr: r.stderr };
     },
   },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using pravelin::ExportJob;
 using pravelin::Json;
@@ -48,6 +49,17 @@ TEST(ParseExportJob, Table) {
       {argv_of({"p.pravelin", "--format", "webm"}), std::nullopt},
       {argv_of({"--EXPORT", "x"}), std::nullopt},  // flags are case-sensitive
       {{}, std::nullopt},
+      // Numbers outside their range mean the default, like malformed ones.
+      {argv_of({"--export", "x", "--height", "0", "--fps", "0"}),
+       ExportJob{"x", "prores", 1080, 60}},
+      {argv_of({"--export", "x", "--height", "15", "--fps", "121"}),
+       ExportJob{"x", "prores", 1080, 60}},
+      {argv_of({"--export", "x", "--height", "4321", "--fps", "1000"}),
+       ExportJob{"x", "prores", 1080, 60}},
+      {argv_of({"--export", "x", "--height", "16", "--fps", "1"}), ExportJob{"x", "prores", 16, 1}},
+      {argv_of({"--export", "x", "--height", "4320", "--fps", "120"}),
+       ExportJob{"x", "prores", 4320, 120}},
+      {argv_of({"--export", "x", "--height", "500"}), ExportJob{"x", "prores", 500, 60}},
   };
   for (const auto& c : cases) {
     std::string joined;
@@ -71,6 +83,34 @@ TEST(HeadlessJob, RelativeDestinationIsResolvedAgainstTheCurrentFolder) {
   const auto taken = job.take();
   ASSERT_TRUE(taken);
   EXPECT_EQ(taken->out, (here / "out.mp4").string());
+}
+
+TEST(HeadlessJob, MissingProjectIsRefusedBeforeTheRunStarts) {
+  const auto dir = std::filesystem::temp_directory_path() / "headless-missing-test";
+  std::filesystem::create_directories(dir / "pasta.pravelin");
+  const auto file = (dir / "ok.pravelin").string();
+  { std::ofstream(file) << "{}"; }
+  const auto missing = (dir / "falta.pravelin").string();
+  const auto folder = (dir / "pasta.pravelin").string();
+  const struct {
+    std::vector<std::string> args;
+    std::optional<std::string> expected;
+  } cases[] = {
+      {argv_of({missing.c_str(), "--export", "/tmp/o.mp4"}),
+       "o projeto não abriu: arquivo não encontrado: " + missing},
+      {argv_of({folder.c_str(), "--export", "/tmp/o.mp4"}),
+       "o projeto não abriu: não é um arquivo: " + folder},
+      {argv_of({(dir / "x/y.vesk3d").c_str()}),
+       "o projeto não abriu: arquivo não encontrado: " + (dir / "x/y.vesk3d").string()},
+      // One usable project is enough; no project at all is the page's to report.
+      {argv_of({missing.c_str(), file.c_str(), "--export", "/tmp/o.mp4"}), std::nullopt},
+      {argv_of({"--export", "/tmp/o.mp4"}), std::nullopt},
+      {argv_of({"notas.txt", "--export", "/tmp/o.mp4"}), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pravelin::missing_project(c.args), c.expected) << c.args[1];
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {

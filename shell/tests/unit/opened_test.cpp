@@ -117,6 +117,13 @@ TEST_F(OpenedTest, PendingFileIsAnnouncedAndCollectedOnce) {
   EXPECT_EQ(pending_open->handler(call).json, "/tmp/três .pravelin");
   EXPECT_TRUE(pending_open->handler(call).json.is_null());
 
+  // A relative command-line path is handed over absolute, as the page needs it.
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_);
+  pravelin::from_args({"pravelin", "folder.pravelin/../a.pravelin"}, pending, ctx);
+  fs::current_path(before);
+  EXPECT_EQ(pending_open->handler(call).json, at("a.pravelin"));
+
   // A failing emitter does not lose the path.
   ctx.emit = [](const std::string&, const Json&) { throw std::runtime_error("no windows"); };
   EXPECT_NO_THROW(pravelin::from_urls({"file:///tmp/x.pravelin"}, pending, ctx));

@@ -122,6 +122,7 @@ TEST(AppConfig, WindowsAndEnvironment) {
   EXPECT_EQ(main.min_size, (std::pair{1100, 700}));
   EXPECT_EQ(config.version, "0.1.8");
   EXPECT_EQ(config.api_base, "http://127.0.0.1:47180");
+  EXPECT_FALSE(config.api_base_from_user);
   EXPECT_EQ(config.fallback_delay, std::chrono::milliseconds(12000));
   EXPECT_EQ(page_url(config, main), "app://localhost/index.html");
   EXPECT_EQ(page_url(config, splash), "app://localhost/splash.html");
@@ -139,12 +140,19 @@ TEST(AppConfig, WindowsAndEnvironment) {
             "http://127.0.0.1:5000/testes/pagina.html?home=/x");
   EXPECT_EQ(page_url(config, config.windows[0]), "http://127.0.0.1:5000/testes/splash.html");
   EXPECT_EQ(config.api_base, "http://127.0.0.1:9000");
+  EXPECT_TRUE(config.api_base_from_user);
   EXPECT_EQ(config.fallback_delay, std::chrono::milliseconds(1500));
 
   // Nonsense delays and an empty development address are ignored.
   vars = {{"PRAVELIN_DEV_URL", ""}, {"PRAVELIN_FALLBACK_MS", "12s"}, {"PRAVELIN_DEV", "0"}};
   config = build_app_config(getenv_fn);
   EXPECT_TRUE(config.dev_url.empty());
+  // The built-in address written out by the user is still the user's.
+  vars = {{"PRAVELIN_API_BASE", "http://127.0.0.1:47180"}};
+  EXPECT_TRUE(build_app_config(getenv_fn).api_base_from_user);
+  vars = {{"PRAVELIN_API_BASE", ""}};
+  EXPECT_FALSE(build_app_config(getenv_fn).api_base_from_user);
+  config = build_app_config(getenv_fn);
   EXPECT_EQ(config.fallback_delay, std::chrono::milliseconds(12000));
 }
 
