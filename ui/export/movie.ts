@@ -3,6 +3,7 @@
  * canvas one frame at a time (the muxer's back-pressure paces the loop).
  */
 import { BufferTarget, CanvasSource, Mp4OutputFormat, Output, WebMOutputFormat } from "mediabunny";
+import { encoderSurface } from "./canvas";
 import { movieEncoding } from "./codecs";
 import { abortError, EXPORT_CANCELLED } from "./errors";
 import { routeVp9ToShell } from "./shellVp9";
@@ -28,7 +29,8 @@ export async function encodeMovie(
     format: webm ? new WebMOutputFormat() : new Mp4OutputFormat({ fastStart: "in-memory" }),
     target,
   });
-  const source = new CanvasSource(renderer.canvas as HTMLCanvasElement | OffscreenCanvas, {
+  const surface = encoderSurface(renderer.canvas);
+  const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
     codec: webm ? "vp9" : "avc",
     bitrate: encoding.bitrate,
     fullCodecString: encoding.codecString,
@@ -47,6 +49,7 @@ export async function encodeMovie(
       const t = options.times[i];
       await renderer.prepareAt(t);
       renderer.renderAt(t);
+      surface.update();
       await source.add(i / options.fps, 1 / options.fps);
       options.onProgress?.(progressAfter(i, total));
     }

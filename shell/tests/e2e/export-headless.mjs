@@ -1,50 +1,15 @@
 // Shared by the export-*.e2e.mjs specs: a headless export of an example project
 // from the real command line, with the embedded interface, checked with ffprobe.
-import { execFileSync, spawn } from "node:child_process";
-import { once } from "node:events";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { extension, probe, result, resultLine, root, startAcervo } from "./export-runs.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../../..");
-const extension = { prores: "mov", mp4: "mp4", "webm-alpha": "webm", "png-sequence": "zip" };
 // 3 s at 24 fps, 16:9 at height 360.
 const FRAMES = 72;
 const WIDTH = 640;
 const HEIGHT = 360;
-
-/** The model service on a free loopback port, stopped when the test's check ends. */
-async function startAcervo() {
-  const bin =
-    process.env.ACERVO_BIN ??
-    path.resolve(path.dirname(process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin")), "../acervo/acervo");
-  const child = spawn(bin, ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  // Never outlive the harness, whatever way it ends.
-  process.on("exit", () => child.kill());
-  let text = "";
-  for await (const chunk of child.stdout) {
-    text += chunk;
-    if (text.includes("\n")) break;
-  }
-  return { child, base: text.trim() };
-}
-
-function probe(file) {
-  const out = execFileSync("ffprobe", [
-    "-v", "error", "-count_frames", "-select_streams", "v:0",
-    "-show_entries", "stream=codec_name,width,height,pix_fmt,nb_read_frames:stream_tags",
-    "-of", "json", file,
-  ]);
-  return JSON.parse(out.toString()).streams[0] ?? {};
-}
-
-function result(name, ok, detail) {
-  return { name, ok: !!ok, detail: ok ? "" : String(detail) };
-}
 
 /**
  * A spec exporting the example phone to `format`, or with format null a run with no project
@@ -73,10 +38,9 @@ export function exportSpec(format) {
       "--export", out(home), "--format", format ?? "mp4", "--height", String(HEIGHT), "--fps", "24",
     ],
     async check({ home, stdout, status }) {
-      acervo?.child.kill();
-      if (acervo) await once(acervo.child, "exit");
+      await acervo?.stop();
       const file = out(home);
-      const line = stdout.split("\n").filter((l) => /^(ok|erro) /.test(l)).pop() ?? "";
+      const line = resultLine(stdout);
       if (!format) {
         return [
           result("exit status 1", status === 1, `status ${status}`),

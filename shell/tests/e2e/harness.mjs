@@ -196,7 +196,7 @@ const dbus = await startDbus();
 const home = mkdtempSync(path.join(tmpdir(), "pravelin-e2e-"));
 for (const d of [".local/share", ".cache", ".config"])
   mkdirSync(path.join(home, d), { recursive: true });
-const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBin };
+const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBin, display };
 if (spec.prepare) await spec.prepare(context);
 
 const env = {
