@@ -6,26 +6,28 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import {
   decodeFrames,
+  exampleCopy,
   extension,
   frameDifference,
   result,
   resultLine,
   runHeadless,
-  shortenedExample,
   startAcervo,
 } from "./export-runs.mjs";
 
-// 0.5 s at 8 fps: four frames of 320 × 180.
-const DURATION = 0.5;
-const FPS = 8;
-const FRAMES = 4;
+// Two frames a second of the whole example (four or five frames), at 320 × 180.
+const FPS = 2;
 const WIDTH = 320;
 const HEIGHT = 180;
 // Codec loss on these pictures stays near 1.5; a frame upside down differs by 10 or more.
 const LIMIT = 4;
 const MOVIES = ["mp4", "webm-alpha", "prores"];
 
-export function framesSpec(example) {
+/**
+ * `change` edits the test's copy of the example, for one whose picture would look much the
+ * same upside down.
+ */
+export function framesSpec(example, change = () => {}) {
   let acervo = null;
   let project = "";
   const out = (home, format) => path.join(home, "saida", `quadros.${extension[format]}`);
@@ -34,7 +36,7 @@ export function framesSpec(example) {
     timeoutMs: 120_000,
     async prepare({ home }) {
       mkdirSync(path.join(home, "saida"), { recursive: true });
-      project = shortenedExample(example, DURATION, home);
+      project = exampleCopy(example, home, change);
       acervo = await startAcervo();
     },
     env: () => ({ PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: acervo.base, PRAVELIN_NON_UNIQUE: "1" }),
@@ -56,10 +58,13 @@ export function framesSpec(example) {
       await acervo.stop();
       if (status !== 0) return checks;
       const reference = decodeFrames(out(home, "png-sequence"), "png-sequence", WIDTH, HEIGHT);
-      checks.push(result(`${FRAMES} reference frames`, reference.length === FRAMES, reference.length));
-      // The picture must not look the same upside down, or the comparison could not see a flip.
-      const mirrored = frameDifference(reference[1], reference[1], WIDTH, HEIGHT, { flipB: true });
+      checks.push(result("reference frames", reference.length >= 4, reference.length));
+      // The pictures must not look the same upside down, or the comparison could not see a flip.
+      const mirrored = Math.max(
+        ...reference.map((png) => frameDifference(png, png, WIDTH, HEIGHT, { flipB: true })),
+      );
       checks.push(result("reference is not symmetric", mirrored > 2 * LIMIT, mirrored.toFixed(2)));
+      console.log(`${example}: upside down the reference differs by ${mirrored.toFixed(2)}`);
       MOVIES.forEach((format, n) => {
         const run = runs[n];
         if (run.status !== 0) {
@@ -67,7 +72,7 @@ export function framesSpec(example) {
           return;
         }
         const frames = decodeFrames(out(home, format), format, WIDTH, HEIGHT);
-        checks.push(result(`${format}: ${FRAMES} frames`, frames.length === FRAMES, frames.length));
+        checks.push(result(`${format}: ${reference.length} frames`, frames.length === reference.length, frames.length));
         const alpha = format !== "mp4";
         const worst = Math.max(
           ...reference.map((png, i) =>

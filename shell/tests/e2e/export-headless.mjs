@@ -4,9 +4,10 @@ import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { extension, probe, result, resultLine, root, startAcervo } from "./export-runs.mjs";
+import { extension, probe, result, resultLine, root, shortenedExample, startAcervo } from "./export-runs.mjs";
 
-// 3 s at 24 fps, 16:9 at height 360.
+// The example phone held to 3 s, at 24 fps, 16:9 at height 360.
+const DURATION = 3;
 const FRAMES = 72;
 const WIDTH = 640;
 const HEIGHT = 360;
@@ -17,6 +18,7 @@ const HEIGHT = 360;
  */
 export function exportSpec(format) {
   let acervo = null;
+  let project = "";
   const out = (home) => path.join(home, "saida", `Telefone girando.${extension[format ?? "mp4"]}`);
   return {
     waitForExit: true,
@@ -24,6 +26,7 @@ export function exportSpec(format) {
     timeoutMs: format ? 330_000 : 60_000,
     async prepare({ home }) {
       execFileSync("mkdir", ["-p", path.join(home, "saida")]);
+      project = shortenedExample("telefone-girando", DURATION, home);
       acervo = await startAcervo();
     },
     env: () => ({
@@ -34,7 +37,7 @@ export function exportSpec(format) {
       ...(format ? {} : { PRAVELIN_READY_TIMEOUT_MS: "8000" }),
     }),
     args: ({ home }) => [
-      ...(format ? [path.join(root, "examples/telefone-girando.pravelin")] : []),
+      ...(format ? [project] : []),
       "--export", out(home), "--format", format ?? "mp4", "--height", String(HEIGHT), "--fps", "24",
     ],
     async check({ home, stdout, status }) {

@@ -40,13 +40,18 @@ export async function startAcervo() {
   };
 }
 
-/** A copy of an example project cut to `duration` seconds, written into `dir`. */
-export function shortenedExample(name, duration, dir) {
+/** A copy of an example project with `change` applied to its project, written into `dir`. */
+export function exampleCopy(name, dir, change) {
   const file = JSON.parse(readFileSync(path.join(root, "examples", `${name}.pravelin`), "utf8"));
-  file.project.duration = duration;
+  change(file.project);
   const out = path.join(dir, `${name}.pravelin`);
   writeFileSync(out, JSON.stringify(file));
   return out;
+}
+
+/** A copy of an example project cut to `duration` seconds, written into `dir`. */
+export function shortenedExample(name, duration, dir) {
+  return exampleCopy(name, dir, (project) => (project.duration = duration));
 }
 
 /** The environment of a headless run: its own HOME under `home`, the embedded interface. */
