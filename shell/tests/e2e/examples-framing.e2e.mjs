@@ -38,7 +38,7 @@ function coverage(rgba) {
 
 export default {
   waitForExit: true,
-  timeoutMs: 240_000,
+  timeoutMs: 330_000,
   async prepare({ home, shellBin, display }) {
     mkdirSync(path.join(home, "saida"), { recursive: true });
     for (const name of EXAMPLES) {
@@ -53,7 +53,7 @@ export default {
         runHeadless({
           shellBin, display, home: path.join(home, `home-${name}`), acervoBase: acervo.base,
           project: projects[name], out: out(home, name), format: "png-sequence",
-          height: HEIGHT, fps: FPS, timeoutMs: 230_000,
+          height: HEIGHT, fps: FPS, timeoutMs: 330_000,
         }),
       ),
     );

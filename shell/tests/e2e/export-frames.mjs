@@ -30,14 +30,25 @@ const MOVIES = ["mp4", "webm-alpha", "prores"];
 export function framesSpec(example, change = () => {}) {
   let acervo = null;
   let project = "";
+  let movies = null;
   const out = (home, format) => path.join(home, "saida", `quadros.${extension[format]}`);
   return {
     waitForExit: true,
-    timeoutMs: 120_000,
-    async prepare({ home }) {
+    // Software rendering is slow on a small or busy machine.
+    timeoutMs: 330_000,
+    // The movies are exported beside the harness's own run.
+    async prepare({ home, shellBin, display }) {
       mkdirSync(path.join(home, "saida"), { recursive: true });
       project = exampleCopy(example, home, change);
       acervo = await startAcervo();
+      movies = Promise.all(
+        MOVIES.map((format) =>
+          runHeadless({
+            shellBin, display, home: path.join(home, `home-${format}`), acervoBase: acervo.base,
+            project, out: out(home, format), format, height: HEIGHT, fps: FPS, timeoutMs: 330_000,
+          }),
+        ),
+      );
     },
     env: () => ({ PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: acervo.base, PRAVELIN_NON_UNIQUE: "1" }),
     // The harness's own run writes the reference PNG sequence.
@@ -45,16 +56,9 @@ export function framesSpec(example, change = () => {}) {
       project, "--export", out(home, "png-sequence"), "--format", "png-sequence",
       "--height", String(HEIGHT), "--fps", String(FPS),
     ],
-    async check({ home, stdout, status, shellBin, display }) {
+    async check({ home, stdout, status }) {
       const checks = [result("png sequence written", status === 0, `${status} ${resultLine(stdout)}`)];
-      const runs = await Promise.all(
-        MOVIES.map((format) =>
-          runHeadless({
-            shellBin, display, home: path.join(home, `home-${format}`), acervoBase: acervo.base,
-            project, out: out(home, format), format, height: HEIGHT, fps: FPS, timeoutMs: 100_000,
-          }),
-        ),
-      );
+      const runs = await movies;
       await acervo.stop();
       if (status !== 0) return checks;
       const reference = decodeFrames(out(home, "png-sequence"), "png-sequence", WIDTH, HEIGHT);

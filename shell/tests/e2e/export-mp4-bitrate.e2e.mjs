@@ -23,7 +23,7 @@ const out = (home, height) => path.join(home, "saida", `bitrate-${height}.mp4`);
 
 export default {
   waitForExit: true,
-  timeoutMs: 240_000,
+  timeoutMs: 330_000,
   async prepare({ home, shellBin, display }) {
     mkdirSync(path.join(home, "saida"), { recursive: true });
     project = shortenedExample("telefone-girando", DURATION, home);
@@ -31,7 +31,7 @@ export default {
     const { height } = SIZES[1];
     second = runHeadless({
       shellBin, display, home: path.join(home, "home-720"), acervoBase: acervo.base,
-      project, out: out(home, height), format: "mp4", height, fps: FPS, timeoutMs: 230_000,
+      project, out: out(home, height), format: "mp4", height, fps: FPS, timeoutMs: 330_000,
     });
   },
   env: () => ({ PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: acervo.base, PRAVELIN_NON_UNIQUE: "1" }),

@@ -92,17 +92,18 @@ export async function runHeadless({ shellBin, display, home, acervoBase, project
   let stderr = "";
   child.stdout.on("data", (c) => (stdout += c));
   child.stderr.on("data", (c) => (stderr += c));
-  const timer = setTimeout(() => {
+  // The web processes share the shell's group; leave none behind, whatever way this ends.
+  const killGroup = () => {
     try {
       process.kill(-child.pid, "SIGKILL");
     } catch {}
-  }, timeoutMs);
+  };
+  process.on("exit", killGroup);
+  const timer = setTimeout(killGroup, timeoutMs);
   const [status, signal] = await once(child, "exit");
   clearTimeout(timer);
-  // The web processes share the group; leave none behind.
-  try {
-    process.kill(-child.pid, "SIGKILL");
-  } catch {}
+  killGroup();
+  process.off("exit", killGroup);
   return { status: status ?? signal, line: resultLine(stdout), stderr };
 }
 

@@ -294,17 +294,17 @@ if (!exited) {
   try {
     process.kill(-shell.pid, "SIGTERM");
   } catch {}
-  const ended = await waitFor(() => exited, 3000);
-  if (!ended) {
-    try {
-      process.kill(-shell.pid, "SIGKILL");
-    } catch {}
-  }
+  await waitFor(() => exited, 3000);
 }
+// Web processes can outlive a shell that quit by itself and still be writing into HOME
+// (the shader cache), which made removing it fail now and then: end the rest of the group.
+try {
+  process.kill(-shell.pid, "SIGKILL");
+} catch {}
 xvfb.kill("SIGTERM");
 dbus.daemon?.kill("SIGTERM");
 server.close();
-rmSync(home, { recursive: true, force: true });
+rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 
 let passed = 0;
 let failed = 0;
