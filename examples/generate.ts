@@ -19,12 +19,15 @@ function write(file: string, project: Project) {
   );
 }
 
-// A phone turning in front of the camera (an animation preset), transparent background.
+// A phone turning from profile to face the camera (an animation preset), transparent
+// background. Every example keeps its devices whole in every frame.
 editor().loadProject({
   ...createDefaultProject("iphone-17-pro"),
   name: "Telefone girando",
 });
-editor().applyAnimPreset("close-girando");
+editor().applyAnimPreset("de-perfil");
+// The preset's camera starts close; a slightly smaller phone keeps a margin above and below.
+editor().updateDevice(editor().project.devices[0].id, { scale: 0.8 });
 write("telefone-girando.pravelin", editor().project);
 
 // A laptop opening its lid over two seconds, on a plain dark background.
@@ -36,6 +39,9 @@ editor().loadProject({
   const id = editor().project.devices[0].id;
   editor().setBackground({ type: "color", color: "#1c1c1e" });
   editor().updateDevice(id, { rotation: [12, -20, 0] });
+  // Far enough back and low enough that the base's front edge, tilted towards the camera,
+  // stays in frame below the open lid.
+  editor().updateCamera({ position: [0, -2.5, 52] });
   editor().addKeyframe(id, "lidOpen", 0, 0, { kind: "easeInOut" });
   editor().addKeyframe(id, "lidOpen", 2, 1, { kind: "easeInOut" });
   editor().setDuration(2);
@@ -54,8 +60,8 @@ editor().setBackground({
   to: "#c084fc",
   angle: 135,
 });
-editor().updateCamera({ position: [0, 13, 60], rotation: [-3, 0, 0] });
-editor().addKeyframe("camera", "position.0", 0, -10, { kind: "easeInOut" });
-editor().addKeyframe("camera", "position.0", 2, 10, { kind: "easeInOut" });
+editor().updateCamera({ position: [0, 13, 66], rotation: [-3, 0, 0] });
+editor().addKeyframe("camera", "position.0", 0, -5, { kind: "easeInOut" });
+editor().addKeyframe("camera", "position.0", 2, 5, { kind: "easeInOut" });
 editor().setDuration(2);
 write("familia-gradiente.pravelin", editor().project);

@@ -32,6 +32,33 @@ export function createRgbaReader(width: number, height: number): RgbaReader {
   };
 }
 
+/**
+ * The surface a media encoder should read a frame from. A WebGL canvas (the renderer's own
+ * surface when nothing is composited behind it) is copied into a 2D canvas first: WebKitGTK
+ * builds a video frame from a WebGL canvas with its rows bottom to top, so the movie came out
+ * upside down. A 2D canvas is handed over as it is.
+ */
+export interface EncoderSurface {
+  readonly canvas: AnyCanvas;
+  /** Brings the surface up to date with the source; call after every render. */
+  update(): void;
+}
+
+export function encoderSurface(source: AnyCanvas): EncoderSurface {
+  if (source.getContext("2d")) return { canvas: source, update() {} };
+  const canvas = makeCanvas(source.width, source.height);
+  const ctx = canvas.getContext("2d") as
+    CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+  if (!ctx) throw new Error(NO_2D_CONTEXT);
+  return {
+    canvas,
+    update() {
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      ctx.drawImage(source, 0, 0);
+    },
+  };
+}
+
 /** Encodes a canvas as an image; null when the canvas produced nothing. */
 export async function canvasToBlob(
   canvas: AnyCanvas,

@@ -10,6 +10,7 @@ import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
 import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
 import { pngEntryName } from "./pngSequence";
 import { saveFilterFor } from "./save";
+import { avcLevel } from "./shellEncoders";
 import { checkFormatSupport, type SupportEnv } from "./support";
 
 describe("frame sampling and sizes", () => {
@@ -61,6 +62,12 @@ describe("bitrate and codec strings", () => {
   ] as const)("%s %sx%s → %s b/s, %s", (codec, w, h, bitrate, codecString) => {
     expect(highQualityBitrate(codec, w, h)).toBe(bitrate);
     expect(movieEncoding(codec, w, h)).toEqual({ codec, bitrate, codecString });
+  });
+
+  it("hands the shell's H.264 encoder the level its codec string names", () => {
+    expect(["avc1.640016", "avc1.64001f", "avc1.640028", "avc1.64003c"].map(avcLevel)).toEqual([
+      22, 31, 40, 60,
+    ]);
   });
 });
 
@@ -129,6 +136,12 @@ describe("support check", () => {
     ],
     ["mp4", { shell: noShell, encoder: null }, { reason: "WebCodecs indisponível neste ambiente" }],
     ["mp4", { shell: noShell, encoder: refuseAlpha }, { supported: true }],
+    ["mp4", inApp({ h264_available: true }, null), { supported: true }],
+    [
+      "mp4",
+      inApp({ h264_available: false }, null),
+      { reason: "WebCodecs indisponível neste ambiente" },
+    ],
     [
       "mp4",
       { shell: noShell, encoder: encoder(() => new Error("quebrou")) },

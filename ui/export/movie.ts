@@ -1,12 +1,15 @@
 /**
  * H.264 MP4 and VP9 WebM built in memory by the media muxer, fed from the renderer's
- * canvas one frame at a time (the muxer's back-pressure paces the loop).
+ * canvas one frame at a time (the muxer's back-pressure paces the loop). Inside the desktop
+ * shell H.264 is encoded by the shell, and VP9 too when the webview cannot keep alpha.
  */
 import { BufferTarget, CanvasSource, Mp4OutputFormat, Output, WebMOutputFormat } from "mediabunny";
+import { encoderSurface } from "./canvas";
 import { movieEncoding } from "./codecs";
+import { exportShell } from "./bridge";
 import { abortError, EXPORT_CANCELLED } from "./errors";
-import { routeVp9ToShell } from "./shellVp9";
-import { vp9AlphaNeedsShell } from "./support";
+import { routeToShell } from "./shellEncoders";
+import { shellH264Accepts, vp9AlphaNeedsShell } from "./support";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
 
 export const NO_DATA = "O codificador não devolveu dados";
@@ -21,14 +24,17 @@ export async function encodeMovie(
   const webm = options.format === "webm-alpha";
   const { width, height } = renderer;
   const encoding = movieEncoding(webm ? "vp9" : "h264", width, height);
-  const viaShell = webm && (await vp9AlphaNeedsShell(width, height));
+  const viaShell = webm
+    ? await vp9AlphaNeedsShell(width, height)
+    : await shellH264Accepts(exportShell(), width, height);
 
   const target = new BufferTarget();
   const output = new Output({
     format: webm ? new WebMOutputFormat() : new Mp4OutputFormat({ fastStart: "in-memory" }),
     target,
   });
-  const source = new CanvasSource(renderer.canvas as HTMLCanvasElement | OffscreenCanvas, {
+  const surface = encoderSurface(renderer.canvas);
+  const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
     codec: webm ? "vp9" : "avc",
     bitrate: encoding.bitrate,
     fullCodecString: encoding.codecString,
@@ -37,7 +43,7 @@ export async function encodeMovie(
   });
   output.addVideoTrack(source, { frameRate: options.fps });
 
-  routeVp9ToShell(viaShell);
+  routeToShell(viaShell ? (webm ? "vp9" : "avc") : null);
   let finished = false;
   try {
     await output.start();
@@ -47,6 +53,7 @@ export async function encodeMovie(
       const t = options.times[i];
       await renderer.prepareAt(t);
       renderer.renderAt(t);
+      surface.update();
       await source.add(i / options.fps, 1 / options.fps);
       options.onProgress?.(progressAfter(i, total));
     }
@@ -54,7 +61,7 @@ export async function encodeMovie(
     finished = true;
   } finally {
     if (!finished) await output.cancel().catch(() => {});
-    routeVp9ToShell(false);
+    routeToShell(null);
   }
 
   const bytes = target.buffer;

@@ -1,7 +1,8 @@
 /**
  * Which formats this platform can write at a given size. ProRes needs the desktop shell's
- * encoder; H.264 and VP9 need the webview's encoder to accept the configuration. VP9 with
- * alpha also works through the shell's own VP9 encoder when the webview refuses alpha.
+ * encoder. H.264 goes through the shell's own encoder when there is one, else the webview's
+ * must accept the configuration. VP9 needs the webview's encoder, or the shell's own VP9
+ * encoder when the webview refuses alpha.
  */
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
@@ -101,8 +102,22 @@ export async function checkFormatSupport(
     if (await shellVp9Accepts(env.shell, width, height)) return { supported: true };
     return webcodecs;
   }
+  if (await shellH264Accepts(env.shell, width, height)) return { supported: true };
   if (!env.encoder) return { supported: false, reason: NO_WEBCODECS };
   return webCodecsAccepts(env.encoder, { codec: SUPPORT_CODECS.mp4, width, height });
+}
+
+/** Level 6.2's largest frame, in 16 × 16 macroblocks. */
+const SHELL_H264_MAX_MACROBLOCKS = 139264;
+
+/**
+ * The shell's H.264 encoder (libx264) takes any even size up to the largest level's frame.
+ * It is preferred to the webview's, which does not keep to the bitrate or the level asked.
+ */
+export async function shellH264Accepts(shell: ExportShell, width: number, height: number) {
+  const macroblocks = Math.ceil(width / 16) * Math.ceil(height / 16);
+  if (macroblocks > SHELL_H264_MAX_MACROBLOCKS) return false;
+  return askShell(shell, "h264_available");
 }
 
 /** The shell's VP9 encoder takes any even size up to libvpx's limit. */

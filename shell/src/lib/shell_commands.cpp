@@ -28,6 +28,10 @@
 #include "vp9/commands.hpp"
 #define PRAVELIN_HAS_VP9 1
 #endif
+#if __has_include("h264/commands.hpp")
+#include "h264/commands.hpp"
+#define PRAVELIN_HAS_H264 1
+#endif
 
 namespace pravelin {
 
@@ -50,6 +54,9 @@ struct ManagedStates {
 #endif
 #ifdef PRAVELIN_HAS_VP9
   Vp9State vp9;
+#endif
+#ifdef PRAVELIN_HAS_H264
+  H264State h264;
 #endif
 };
 
@@ -97,6 +104,9 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
 #endif
 #ifdef PRAVELIN_HAS_VP9
   register_vp9_commands(table_, ctx_, states_->vp9);
+#endif
+#ifdef PRAVELIN_HAS_H264
+  register_h264_commands(table_, ctx_, states_->h264);
 #endif
 }
 

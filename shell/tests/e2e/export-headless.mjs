@@ -1,55 +1,16 @@
 // Shared by the export-*.e2e.mjs specs: a headless export of an example project
 // from the real command line, with the embedded interface, checked with ffprobe.
-import { execFileSync, spawn } from "node:child_process";
-import { once } from "node:events";
+import { execFileSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { extension, probe, result, resultLine, root, shortenedExample, startAcervo } from "./export-runs.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const root = path.resolve(here, "../../..");
-const extension = { prores: "mov", mp4: "mp4", "webm-alpha": "webm", "png-sequence": "zip" };
-// 3 s at 24 fps, 16:9 at height 360.
+// The example phone held to 3 s, at 24 fps, 16:9 at height 360.
+const DURATION = 3;
 export const FRAMES = 72;
 export const WIDTH = 640;
 export const HEIGHT = 360;
-
-/** The result line the shell printed last ("ok …" or "erro …"), or "". */
-export function resultLine(stdout) {
-  return stdout.split("\n").filter((l) => /^(ok|erro) /.test(l)).pop() ?? "";
-}
-
-/** The model service on a free loopback port, stopped when the test's check ends. */
-async function startAcervo() {
-  const bin =
-    process.env.ACERVO_BIN ??
-    path.resolve(path.dirname(process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin")), "../acervo/acervo");
-  const child = spawn(bin, ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  // Never outlive the harness, whatever way it ends.
-  process.on("exit", () => child.kill());
-  let text = "";
-  for await (const chunk of child.stdout) {
-    text += chunk;
-    if (text.includes("\n")) break;
-  }
-  return { child, base: text.trim() };
-}
-
-export function probe(file) {
-  const out = execFileSync("ffprobe", [
-    "-v", "error", "-count_frames", "-select_streams", "v:0",
-    "-show_entries", "stream=codec_name,width,height,pix_fmt,nb_read_frames:stream_tags",
-    "-of", "json", file,
-  ]);
-  return JSON.parse(out.toString()).streams[0] ?? {};
-}
-
-export function result(name, ok, detail) {
-  return { name, ok: !!ok, detail: ok ? "" : String(detail) };
-}
 
 /**
  * A spec exporting the example phone to `format`, or with format null a run with no project
@@ -57,6 +18,7 @@ export function result(name, ok, detail) {
  */
 export function exportSpec(format) {
   let acervo = null;
+  let project = "";
   const out = (home) => path.join(home, "saida", `Telefone girando.${extension[format ?? "mp4"]}`);
   return {
     waitForExit: true,
@@ -64,6 +26,7 @@ export function exportSpec(format) {
     timeoutMs: format ? 330_000 : 60_000,
     async prepare({ home }) {
       execFileSync("mkdir", ["-p", path.join(home, "saida")]);
+      project = shortenedExample("telefone-girando", DURATION, home);
       acervo = await startAcervo();
     },
     env: () => ({
@@ -74,12 +37,11 @@ export function exportSpec(format) {
       ...(format ? {} : { PRAVELIN_READY_TIMEOUT_MS: "8000" }),
     }),
     args: ({ home }) => [
-      ...(format ? [path.join(root, "examples/telefone-girando.pravelin")] : []),
+      ...(format ? [project] : []),
       "--export", out(home), "--format", format ?? "mp4", "--height", String(HEIGHT), "--fps", "24",
     ],
     async check({ home, stdout, status }) {
-      acervo?.child.kill();
-      if (acervo) await once(acervo.child, "exit");
+      await acervo?.stop();
       const file = out(home);
       const line = resultLine(stdout);
       if (!format) {

@@ -1,10 +1,11 @@
 // The headless export exactly as a newcomer types it from a terminal: run in the project's
 // folder with relative paths, a fresh data folder and no model service running. The shell
 // starts the acervo beside it on the built-in address, exports, and leaves no service behind.
-import { copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
-import { HEIGHT, FRAMES, WIDTH, probe, result, resultLine } from "./export-headless.mjs";
+import { HEIGHT, FRAMES, WIDTH } from "./export-headless.mjs";
+import { probe, result, resultLine, shortenedExample } from "./export-runs.mjs";
 
 const PORT = 47180;
 
@@ -35,13 +36,11 @@ let busyBefore = false;
 export default {
   waitForExit: true,
   timeoutMs: 330_000,
-  async prepare({ home, root }) {
+  async prepare({ home }) {
     busyBefore = await answers(PORT);
     mkdirSync(path.join(home, "projetos"));
-    copyFileSync(
-      path.join(root, "examples/telefone-girando.pravelin"),
-      path.join(home, "projetos/telefone-girando.pravelin"),
-    );
+    // The example held to 3 s, so the frame count is that of the other export tests.
+    shortenedExample("telefone-girando", 3, path.join(home, "projetos"));
   },
   cwd: ({ home }) => path.join(home, "projetos"),
   env: { PRAVELIN_DEV_URL: "", PRAVELIN_API_BASE: "", PRAVELIN_NON_UNIQUE: "1" },

@@ -4,7 +4,7 @@
 import { spawnSync } from "node:child_process";
 import { writeFileSync } from "node:fs";
 import path from "node:path";
-import { result, resultLine } from "./export-headless.mjs";
+import { result, resultLine } from "./export-runs.mjs";
 
 // Well inside the 90 s readiness wait that a run used to sit through.
 const PROMPT_MS = 45_000;

@@ -196,7 +196,7 @@ const dbus = await startDbus();
 const home = mkdtempSync(path.join(tmpdir(), "pravelin-e2e-"));
 for (const d of [".local/share", ".cache", ".config"])
   mkdirSync(path.join(home, d), { recursive: true });
-const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBin };
+const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBin, display };
 if (spec.prepare) await spec.prepare(context);
 
 const env = {
@@ -299,12 +299,7 @@ if (!exited) {
   try {
     process.kill(-shell.pid, "SIGTERM");
   } catch {}
-  const ended = await waitFor(() => exited, 3000);
-  if (!ended) {
-    try {
-      process.kill(-shell.pid, "SIGKILL");
-    } catch {}
-  }
+  await waitFor(() => exited, 3000);
 }
 // The web and GPU processes may outlive the shell for a moment and still write
 // under HOME (the shader cache): HOME is removed only once the group is empty.
@@ -326,7 +321,7 @@ for (const signal of ["SIGTERM", "SIGKILL"]) {
 xvfb.kill("SIGTERM");
 dbus.daemon?.kill("SIGTERM");
 server.close();
-rmSync(home, { recursive: true, force: true });
+rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 
 let passed = 0;
 let failed = 0;

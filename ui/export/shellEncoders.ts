@@ -1,7 +1,10 @@
 /**
- * VP9 with alpha encoded by the desktop shell (libvpx through libavcodec). The webview's
- * own encoder refuses to keep alpha on this platform, so when it does, the movie writer
- * switches this encoder on and the muxer hands it every frame as straight RGBA.
+ * Movie encoders in the desktop shell, used by the muxer in place of the webview's:
+ * - VP9 with alpha (libvpx): the webview's encoder refuses to keep alpha on this platform;
+ * - H.264 (libx264): the webview's encoder ignores the bitrate and writes another level
+ *   than the codec string announces.
+ * The movie writer switches one on for a movie; the muxer then hands it every frame, which
+ * goes to the shell as straight RGBA and comes back as encoded packets.
  */
 import { CustomVideoEncoder, EncodedPacket, registerEncoder, type VideoSample } from "mediabunny";
 import { exportShell } from "./bridge";
@@ -9,6 +12,7 @@ import { createRgbaReader, type RgbaReader } from "./canvas";
 
 /** One packet as the shell frames it: sizes, frame index and key flag, then the bytes. */
 const HEADER_BYTES = 17;
+const TRUNCATED = "pacote do codificador truncado";
 
 export interface ShellPacket {
   data: Uint8Array;
@@ -23,13 +27,13 @@ export function parsePackets(buffer: ArrayBuffer | Uint8Array): ShellPacket[] {
   const packets: ShellPacket[] = [];
   let at = 0;
   while (at < bytes.length) {
-    if (at + HEADER_BYTES > bytes.length) throw new Error("pacote VP9 truncado");
+    if (at + HEADER_BYTES > bytes.length) throw new Error(TRUNCATED);
     const size = view.getUint32(at, true);
     const alphaSize = view.getUint32(at + 4, true);
     const index = Number(view.getBigInt64(at + 8, true));
     const key = bytes[at + 16] === 1;
     const start = at + HEADER_BYTES;
-    if (start + size + alphaSize > bytes.length) throw new Error("pacote VP9 truncado");
+    if (start + size + alphaSize > bytes.length) throw new Error(TRUNCATED);
     packets.push({
       data: bytes.slice(start, start + size),
       alpha: bytes.slice(start + size, start + size + alphaSize),
@@ -41,21 +45,30 @@ export function parsePackets(buffer: ArrayBuffer | Uint8Array): ShellPacket[] {
   return packets;
 }
 
-let active = false;
+export type ShellCodec = "vp9" | "avc";
 
-/** Routes VP9-with-alpha encoding to the shell while `on` (one movie at a time). */
-export function routeVp9ToShell(on: boolean) {
-  if (on && !registered) {
-    registerEncoder(ShellVp9Encoder);
-    registered = true;
+let routed: ShellCodec | null = null;
+const registered = new Set<ShellCodec>();
+
+/** Routes one codec's encoding to the shell (null: none; one movie at a time). */
+export function routeToShell(codec: ShellCodec | null) {
+  if (codec && !registered.has(codec)) {
+    registerEncoder(codec === "vp9" ? ShellVp9Encoder : ShellH264Encoder);
+    registered.add(codec);
   }
-  active = on;
+  routed = codec;
 }
-let registered = false;
 
-class ShellVp9Encoder extends CustomVideoEncoder {
-  static override supports(codec: string, config: VideoEncoderConfig): boolean {
-    return active && codec === "vp9" && config.alpha === "keep";
+/** The level × 10 that an "avc1.PPCCLL" codec string names. */
+export function avcLevel(codecString: string): number {
+  return parseInt(codecString.slice(-2), 16);
+}
+
+abstract class ShellEncoder extends CustomVideoEncoder {
+  /** The shell's command prefix ("vp9" → "vp9_begin", …). */
+  protected abstract readonly prefix: string;
+  protected beginArgs(): Record<string, unknown> {
+    return {};
   }
 
   private reader: RgbaReader | null = null;
@@ -67,11 +80,12 @@ class ShellVp9Encoder extends CustomVideoEncoder {
   async init() {
     const { width, height, bitrate, framerate } = this.config;
     this.reader = createRgbaReader(width, height);
-    await exportShell().invoke("vp9_begin", {
+    await exportShell().invoke(`${this.prefix}_begin`, {
       width,
       height,
       fps: Math.max(1, Math.round(framerate ?? 60)),
       bitrate: Math.round(bitrate ?? 0),
+      ...this.beginArgs(),
     });
     this.open = true;
   }
@@ -83,11 +97,11 @@ class ShellVp9Encoder extends CustomVideoEncoder {
     body.set(rgba);
     body[rgba.length] = options.keyFrame || this.next === 0 ? 1 : 0;
     this.times.set(this.next++, { timestamp: sample.timestamp, duration: sample.duration });
-    this.deliver(await exportShell().invokeBinary<ArrayBuffer>("vp9_frame", body));
+    this.deliver(await exportShell().invokeBinary<ArrayBuffer>(`${this.prefix}_frame`, body));
   }
 
   async flush() {
-    const rest = await exportShell().invoke<ArrayBuffer>("vp9_finish");
+    const rest = await exportShell().invoke<ArrayBuffer>(`${this.prefix}_finish`);
     this.open = false;
     this.deliver(rest);
   }
@@ -96,7 +110,7 @@ class ShellVp9Encoder extends CustomVideoEncoder {
     if (this.open) {
       this.open = false;
       await exportShell()
-        .invoke("vp9_abort")
+        .invoke(`${this.prefix}_abort`)
         .catch(() => {});
     }
   }
@@ -136,5 +150,22 @@ class ShellVp9Encoder extends CustomVideoEncoder {
       this.described = true;
       this.onPacket(encoded, meta);
     }
+  }
+}
+
+class ShellVp9Encoder extends ShellEncoder {
+  protected readonly prefix = "vp9";
+  static override supports(codec: string, config: VideoEncoderConfig): boolean {
+    return routed === "vp9" && codec === "vp9" && config.alpha === "keep";
+  }
+}
+
+class ShellH264Encoder extends ShellEncoder {
+  protected readonly prefix = "h264";
+  static override supports(codec: string): boolean {
+    return routed === "avc" && codec === "avc";
+  }
+  protected override beginArgs() {
+    return { level: avcLevel(this.config.codec) };
   }
 }
