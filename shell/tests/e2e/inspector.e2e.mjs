@@ -84,10 +84,10 @@ async function check() {
   const text = panel ? panel.textContent : "";
   await report({
     name: "the inspector shows the selected device's panels",
-    ok: !!card && card.textContent.includes("iPhone 17 Pro") && text.includes("Transformar") && text.includes("Aparência"),
+    ok: !!card && card.textContent.includes("iPhone 17 Pro") && /Transformar|Transform/.test(text) && /Aparência|Appearance/.test(text),
     detail: card ? card.textContent : "no device card",
   });
-  const landscape = panel && panel.querySelector('button[title="Paisagem"]');
+  const landscape = panel && panel.querySelector('button[title="Paisagem"], button[title="Landscape"]');
   if (landscape) {
     const r = landscape.getBoundingClientRect();
     const x = Math.round(window.screenX + (window.outerWidth - window.innerWidth) / 2 + r.left + r.width / 2);
