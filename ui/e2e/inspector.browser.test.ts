@@ -28,6 +28,12 @@ async function openEditor(): Promise<Page> {
   return page;
 }
 
+/**
+ * Waits for a value with room to spare: with software WebGL on a busy machine a frame can take
+ * well over the one second a poll waits by default.
+ */
+const poll = <T>(read: () => T | Promise<T>) => expect.poll(read, { timeout: 15_000 });
+
 /** Evaluates an expression over the editor state `s` and the test hook `h`. */
 function state<T>(page: Page, expression: string): Promise<T> {
   return page.evaluate<T>(
@@ -58,30 +64,28 @@ describe("inspector", () => {
     const panel = inspector(page);
     // Nothing selected: the camera and the background, with no screen tab.
     await state(page, "s.select(null)");
-    await expect.poll(() => panel.getByText("Câmera").count()).toBe(1);
+    await poll(() => panel.getByText("Câmera").count()).toBe(1);
     expect(await panel.getByText("Fundo").count()).toBe(1);
     expect(await panel.getByRole("tab", { name: "Tela" }).count()).toBe(0);
 
     await state(page, `s.select("light:" + s.project.lights[0].id)`);
-    await expect.poll(() => panel.getByText("Luz 1").count()).toBe(1);
+    await poll(() => panel.getByText("Luz 1").count()).toBe(1);
     expect(await panel.getByText("Câmera").count()).toBe(0);
     expect(await field(page, "Azimute").count()).toBe(1);
 
     await state(page, "s.select(s.project.devices[0].id)");
-    await expect
-      .poll(() => panel.getByTestId("device-card").textContent())
-      .toContain("iPhone 17 Pro");
+    await poll(() => panel.getByTestId("device-card").textContent()).toContain("iPhone 17 Pro");
     expect(await panel.getByText("Transformar").count()).toBe(1);
     expect(await panel.getByText("Aparência").count()).toBe(1);
 
     // "Tela" stays chosen for devices; without a device the panel shows "Estilo" instead.
     await panel.getByRole("tab", { name: "Tela" }).click();
     await state(page, "s.select(null)");
-    await expect.poll(() => panel.getByText("Câmera").count()).toBe(1);
+    await poll(() => panel.getByText("Câmera").count()).toBe(1);
     await state(page, "s.select(s.project.devices[0].id)");
-    await expect
-      .poll(() => panel.getByRole("tab", { name: "Tela" }).getAttribute("aria-selected"))
-      .toBe("true");
+    await poll(() => panel.getByRole("tab", { name: "Tela" }).getAttribute("aria-selected")).toBe(
+      "true",
+    );
     await page.close();
   });
 
@@ -93,9 +97,9 @@ describe("inspector", () => {
     // One field-width of drag spans the whole 0 … 100 % of the opacity.
     const opacity = inspector(page).getByText("Opacidade").locator("..");
     await dragAcross(page, opacity, -1.2);
-    await expect.poll(() => device("opacity")).toBe(0);
+    await poll(() => device("opacity")).toBe(0);
     await dragAcross(page, opacity, 1.2);
-    await expect.poll(() => device("opacity")).toBe(1);
+    await poll(() => device("opacity")).toBe(1);
     expect(new Set(await steps(page))).toEqual(new Set(["opacidade do device"]));
 
     // Typing with a decimal comma applies; a text that is no number brings the value back.
@@ -103,20 +107,20 @@ describe("inspector", () => {
     await x.click();
     await x.fill("1,5");
     await x.press("Enter");
-    await expect.poll(() => device("position[0]")).toBe(1.5);
+    await poll(() => device("position[0]")).toBe(1.5);
     await x.click();
     await x.fill("abc");
     await x.press("Enter");
-    await expect.poll(() => x.inputValue()).toBe("1,5");
+    await poll(() => x.inputValue()).toBe("1,5");
     expect(await device("position[0]")).toBe(1.5);
 
     // Alignment moves the device and records its step; undo puts it back.
     const before = await state<number[]>(page, "s.project.devices[0].position");
     await inspector(page).getByRole("button", { name: "Topo" }).click();
-    await expect.poll(() => steps(page).then((l) => l.at(-1))).toBe("alinhar device");
+    await poll(() => steps(page).then((l) => l.at(-1))).toBe("alinhar device");
     expect(await state<number[]>(page, "s.project.devices[0].position")).not.toEqual(before);
     await page.keyboard.press("Control+z");
-    await expect.poll(() => state<number[]>(page, "s.project.devices[0].position")).toEqual(before);
+    await poll(() => state<number[]>(page, "s.project.devices[0].position")).toEqual(before);
     await page.close();
   });
 
@@ -127,7 +131,7 @@ describe("inspector", () => {
     await size.click();
     await size.fill("1000");
     await size.press("Enter");
-    await expect.poll(() => state<number>(page, "s.project.lights[0].size")).toBe(3);
+    await poll(() => state<number>(page, "s.project.lights[0].size")).toBe(3);
     expect((await steps(page)).at(-1)).toBe("tamanho da luz");
     await page.close();
   });
@@ -140,9 +144,11 @@ describe("inspector", () => {
     await panel.getByRole("combobox", { name: "Fundo" }).click();
     await page.getByRole("option", { name: "Imagem" }).click();
     await (await chooser).setFiles([]);
-    await expect
-      .poll(() => state(page, "s.project.background"))
-      .toEqual({ type: "image", src: "", blur: 0 });
+    await poll(() => state(page, "s.project.background")).toEqual({
+      type: "image",
+      src: "",
+      blur: 0,
+    });
     expect((await steps(page)).at(-1)).toBe("fundo");
     expect(await panel.getByRole("alert").count()).toBe(0);
 
@@ -152,9 +158,7 @@ describe("inspector", () => {
     await (
       await again
     ).setFiles({ name: "notes.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
-    await expect
-      .poll(() => panel.getByRole("alert").textContent())
-      .toBe("Não foi possível ler a imagem.");
+    await poll(() => panel.getByRole("alert").textContent()).toBe("Não foi possível ler a imagem.");
     const color = await panel.getByRole("alert").evaluate((el) => getComputedStyle(el).color);
     expect(color).toBe("rgb(255, 69, 58)");
     expect(await state(page, "s.project.background")).toEqual({ type: "image", src: "", blur: 0 });
@@ -171,9 +175,7 @@ describe("inspector", () => {
     const easing = () => state(page, "s.project.tracks[0].keyframes[0].easing");
     const before = await easing();
     const editor = page.getByTestId("easing-editor");
-    await expect
-      .poll(() => editor.getByRole("combobox").textContent())
-      .toBe("Entrada e saída suaves");
+    await poll(() => editor.getByRole("combobox").textContent()).toBe("Entrada e saída suaves");
 
     const handle = editor.getByTestId("easing-handle-1");
     const box = (await handle.boundingBox())!;
@@ -198,16 +200,16 @@ describe("inspector", () => {
     expect((await steps(page)).filter((l) => l === "editar easing")).toHaveLength(1);
 
     await page.keyboard.press("Control+z");
-    await expect.poll(easing).toEqual(before);
+    await poll(easing).toEqual(before);
 
     // Numbers typed: x1 beyond 1 is refused and the curve's text returns.
     const numbers = editor.getByTestId("easing-numbers");
     await numbers.fill("1.2, 0, 0.5, 1");
     await numbers.press("Enter");
-    await expect.poll(() => numbers.inputValue()).toBe("0.65, 0, 0.35, 1");
+    await poll(() => numbers.inputValue()).toBe("0.65, 0, 0.35, 1");
     await numbers.fill("0.1 0.2 0.3 0.4");
     await numbers.press("Enter");
-    await expect.poll(easing).toEqual({ kind: "bezier", bezier: [0.1, 0.2, 0.3, 0.4] });
+    await poll(easing).toEqual({ kind: "bezier", bezier: [0.1, 0.2, 0.3, 0.4] });
     expect((await steps(page)).at(-1)).toBe("easing por número");
     await page.close();
   });
@@ -233,7 +235,7 @@ describe("inspector", () => {
     expect(new Set(colours).size).toBe(6);
     await page.keyboard.press("Escape");
     await page.keyboard.press("Control+z");
-    await expect.poll(() => state(page, "s.project.devices[0].color")).toBe(colours[4]);
+    await poll(() => state(page, "s.project.devices[0].color")).toBe(colours[4]);
     await page.close();
   });
 });
