@@ -5,3 +5,4 @@ export * from "./commands";
 export * from "./plugins";
 export * from "./types";
 export { warmUpMedia } from "./media";
+export { pickImage, UNREADABLE_IMAGE } from "./imagePicker";

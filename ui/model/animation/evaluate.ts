@@ -279,9 +279,25 @@ function isFrozenKeys(track: Track, keys: Keyframe[]): boolean {
   );
 }
 
+/**
+ * Prepared arrays of frozen key lists. An edit publishes a new track list, and so new plans, but
+ * leaves every other track's keys as they were: those keep their arrays instead of being
+ * prepared again on the first evaluation after each edit.
+ */
+const preparedKeys = new WeakMap<
+  Keyframe[],
+  Pick<PlannedTrack, "times" | "values" | "kinds" | "beziers">
+>();
+
 function prepareKeys(entry: PlannedTrack): void {
   const keys = entry.track.keyframes;
   if (entry.times !== null && entry.timesOf === keys && entry.times.length === keys.length) return;
+  const known = preparedKeys.get(keys);
+  if (known) {
+    Object.assign(entry, known);
+    entry.timesOf = keys;
+    return;
+  }
   const n = keys.length;
   const times = new Float64Array(n);
   for (let i = 0; i < n; i++) times[i] = keys[i].t;
@@ -303,6 +319,7 @@ function prepareKeys(entry: PlannedTrack): void {
     entry.values = values;
     entry.kinds = kinds;
     entry.beziers = beziers;
+    preparedKeys.set(keys, { times, values, kinds, beziers });
   }
 }
 

@@ -54,6 +54,22 @@ export function hasActiveTrack(project: Project, targetId: TargetId, path: strin
   );
 }
 
+/**
+ * The key within the tolerance of `t` in a list sorted by time. A binary search: on a list being
+ * edited every key read costs a copy-on-write proxy, so a scrubbed field must not read them all.
+ */
+function keyNear(keys: Keyframe[], t: number): Keyframe | undefined {
+  let lo = 0;
+  let hi = keys.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (keys[mid].t < t - KEY_TIME_EPSILON) lo = mid + 1;
+    else hi = mid;
+  }
+  // The first key not before t − tolerance; later keys with the same time are after it.
+  return lo < keys.length && sameKeyTime(keys[lo].t, t) ? keys[lo] : undefined;
+}
+
 /** Grows the duration to hold the latest key; never shrinks it. */
 export function extendDuration(project: Project): void {
   const end = projectEndTime(project);
@@ -78,7 +94,7 @@ export function setKey(
     track = { id: newId(), targetId, property: path, keyframes: [], enabled: true };
     project.tracks.push(track);
   }
-  const existing = track.keyframes.find((k) => sameKeyTime(k.t, t));
+  const existing = keyNear(track.keyframes, t);
   if (existing) {
     existing.value = value;
     if (easing) existing.easing = cloneEasing(easing);

@@ -4,6 +4,7 @@
  */
 export const inspectorTexts: Readonly<Record<string, string>> = {
   // Tabs and sections
+  Inspetor: "Inspector",
   Tela: "Screen",
   Estilo: "Style",
   Predefinições: "Presets",
@@ -55,6 +56,7 @@ export const inspectorTexts: Readonly<Record<string, string>> = {
   "Cor do corpo": "Body color",
   "Cor customizada": "Custom color",
   Clay: "Clay",
+  "Cor do clay": "Clay color",
   Sombra: "Shadow",
   "Reflexos do vidro": "Glass reflections",
   Fechada: "Closed",
@@ -85,6 +87,7 @@ export const inspectorTexts: Readonly<Record<string, string>> = {
   "Trocar imagem…": "Change image…",
   "Escolher imagem…": "Choose image…",
   Desfoque: "Blur",
+  "Não foi possível ler a imagem.": "The image could not be read.",
 
   // Animation presets
   'Aplicar "{nome}"': 'Apply "{nome}"',

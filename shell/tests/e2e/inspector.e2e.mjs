@@ -1,0 +1,206 @@
+// The inspector in the real shell: the built interface opens on the home screen, a real pointer
+// click on "Novo projeto" reaches the editor, the selected device's panels show in the right
+// panel, and a real click on its "Paisagem" button turns the device as one undo step. A
+// screenshot of the display with the inspector is kept under the build folder.
+import { spawn, spawnSync } from "node:child_process";
+import {
+  existsSync,
+  mkdirSync,
+  readFileSync,
+  readdirSync,
+  statSync,
+} from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+let service;
+
+function findFile(dir, suffix) {
+  for (const name of readdirSync(dir)) {
+    const p = path.join(dir, name);
+    if (statSync(p).isDirectory()) {
+      const found = findFile(p, suffix);
+      if (found) return found;
+    } else if (p.endsWith(suffix)) return p;
+  }
+  return undefined;
+}
+let site;
+let shots;
+const taken = [];
+
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".png": "image/png",
+};
+
+// Runs in the page once the interface is up: waits until the device is drawn,
+// measures the 3D canvas and reports to the harness.
+const reporter = (origin) => `
+<script type="module">
+const report = (r) => fetch(${JSON.stringify(origin)} + "__report", { method: "POST", mode: "no-cors", body: JSON.stringify(r) });
+const action = (name, arg) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name, arg }) });
+const started = Date.now();
+let checked = false;
+const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+async function clickNewProject() {
+  let button;
+  while (!(button = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Novo projeto" || b.textContent.trim() === "New project"))) {
+    if (Date.now() - started > 60000) return false;
+    await wait(300);
+  }
+  await wait(1200);
+  await report({ name: "the home screen appears", ok: true, detail: button.textContent });
+  await action("screenshot", "inspector-home-shell.png");
+  // The button's centre on the X screen: the page's own offset inside the window plus the window's place.
+  const r = button.getBoundingClientRect();
+  const x = Math.round(window.screenX + (window.outerWidth - window.innerWidth) / 2 + r.left + r.width / 2);
+  const y = Math.round(window.screenY + (window.outerHeight - window.innerHeight) + r.top + r.height / 2);
+  await action("click", { x, y });
+  for (let i = 0; i < 40 && !document.querySelector('[data-testid="editor"]'); i++) await wait(250);
+  const inEditor = !!document.querySelector('[data-testid="editor"]');
+  await report({ name: "a pointer click on Novo projeto reaches the editor", ok: inEditor, detail: x + "," + y });
+  return inEditor;
+}
+async function check() {
+  if (!checked) {
+    checked = true;
+    if (!(await clickNewProject())) return report({ done: true });
+  }
+  const t = window.__pravelinTest;
+  const g = t && [...t.registry.devices.values()][0];
+  if (!g || g.children.length < 2) {
+    if (Date.now() - started < 100000) return setTimeout(check, 500);
+    await report({ name: "the device is drawn", ok: false, detail: "no device after 100 s" });
+    return report({ done: true });
+  }
+  const editor = t.editor;
+  editor.getState().select(editor.getState().project.devices[0].id);
+  await wait(800);
+  const panel = document.querySelector('[data-testid="inspector-panel"]');
+  const card = panel && panel.querySelector('[data-testid="device-card"]');
+  const text = panel ? panel.textContent : "";
+  await report({
+    name: "the inspector shows the selected device's panels",
+    ok: !!card && card.textContent.includes("iPhone 17 Pro") && /Transformar|Transform/.test(text) && /Aparência|Appearance/.test(text),
+    detail: card ? card.textContent : "no device card",
+  });
+  const landscape = panel && panel.querySelector('button[title="Paisagem"], button[title="Landscape"]');
+  if (landscape) {
+    const r = landscape.getBoundingClientRect();
+    const x = Math.round(window.screenX + (window.outerWidth - window.innerWidth) / 2 + r.left + r.width / 2);
+    const y = Math.round(window.screenY + (window.outerHeight - window.innerHeight) + r.top + r.height / 2);
+    await action("click", { x, y });
+    for (let i = 0; i < 20 && editor.getState().project.devices[0].orientation !== "landscape"; i++) await wait(250);
+  }
+  const s = editor.getState();
+  await report({
+    name: "a pointer click on Paisagem turns the device as one undo step",
+    ok: s.project.devices[0].orientation === "landscape" && s.past.length === 1 && s.past[0].label === "orientação",
+    detail: s.project.devices[0].orientation + " " + JSON.stringify(s.past.map((e) => e.label)),
+  });
+  await wait(1500);
+  await action("screenshot", "inspector-shell.png");
+  await report({ done: true });
+}
+check();
+</script>`;
+
+function serveDist(root, harnessOrigin) {
+  const dist = path.join(root, "ui/dist");
+  return new Promise((resolve) => {
+    const server = http.createServer((req, res) => {
+      const url = new URL(req.url, "http://127.0.0.1");
+      let file = path.join(dist, decodeURIComponent(url.pathname));
+      if (
+        !file.startsWith(dist) ||
+        !existsSync(file) ||
+        statSync(file).isDirectory()
+      )
+        file = path.join(dist, "index.html");
+      let body = readFileSync(file);
+      if (file.endsWith("index.html"))
+        body = body
+          .toString()
+          .replace("</body>", `${reporter(harnessOrigin)}</body>`);
+      res.writeHead(200, {
+        "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
+      });
+      res.end(body);
+    });
+    server.listen(0, "127.0.0.1", () => resolve(server));
+  });
+}
+
+export default {
+  page: "bridge.html",
+  timeoutMs: 150_000,
+  async prepare(context) {
+    const acervo = path.resolve(
+      path.dirname(context.shellBin),
+      "../acervo/acervo",
+    );
+    service = spawn(
+      acervo,
+      ["--port", "0", "--library", path.join(context.root, "library")],
+      {
+        stdio: ["ignore", "pipe", "ignore"],
+      },
+    );
+    process.on("exit", () => service.kill());
+    context.apiBase = await new Promise((resolve, reject) => {
+      let out = "";
+      service.stdout.on("data", (chunk) => {
+        out += chunk;
+        if (out.includes("\n")) resolve(out.split("\n")[0]);
+      });
+      service.on("exit", () => reject(new Error("acervo did not start")));
+    });
+    site = await serveDist(context.root, context.origin);
+    context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
+    shots = path.join(path.dirname(context.shellBin), "../screenshots");
+  },
+  env: ({ apiBase, appUrl }) => ({
+    PRAVELIN_API_BASE: apiBase,
+    PRAVELIN_DEV_URL: appUrl,
+  }),
+  actions: {
+    screenshot({ env }, name) {
+      const file = path.join(shots, name);
+      taken.push(file);
+      mkdirSync(shots, { recursive: true });
+      const r = spawnSync(
+        "ffmpeg",
+        ["-loglevel", "error", "-y", "-f", "x11grab", "-i", env.DISPLAY, "-frames:v", "1", file],
+        { encoding: "utf8" },
+      );
+      return { status: r.status, error: r.stderr };
+    },
+    click({ env }, { x, y }) {
+      const r = spawnSync("xdotool", ["mousemove", String(x), String(y), "click", "1"], {
+        encoding: "utf8",
+        env: { ...process.env, DISPLAY: env.DISPLAY },
+      });
+      return { status: r.status, error: r.stderr };
+    },
+  },
+  check({ home }) {
+    service.kill();
+    site.close();
+    const cached = findFile(home, "/modelos/iphone-17-pro.pvn");
+    return [
+      {
+        name: "the drawn model was downloaded from the model service",
+        ok: cached !== undefined,
+        detail: cached ?? "no iphone-17-pro.pvn under HOME",
+      },
+      {
+        name: "screenshots of the home screen and the inspector were saved",
+        ok: taken.length === 2 && taken.every((f) => existsSync(f) && statSync(f).size > 0),
+        detail: taken.join(", "),
+      },
+    ];
+  },
+};
