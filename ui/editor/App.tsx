@@ -3,6 +3,7 @@ import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
 import { HomeScreen } from "./home/HomeScreen";
+import { FramePickers } from "./pickers/FramePickers";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { connectFilesAndExport } from "../export/connect";
@@ -17,5 +18,5 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  return home ? <HomeScreen /> : <EditorFrame />;
+  return home ? <HomeScreen /> : <EditorFrame framePickers={<FramePickers />} />;
 }

@@ -8,7 +8,8 @@ export const MAX_IMAGE_SIDE = 16_384;
 
 export const NOT_AN_IMAGE = "Este arquivo não é uma imagem.";
 export const IMAGE_UNREADABLE = "Não foi possível abrir a imagem.";
-export const IMAGE_TOO_LARGE = "Imagem grande demais ({largura}×{altura}px). Use uma de até 50 megapixels.";
+export const IMAGE_TOO_LARGE =
+  "Imagem grande demais ({largura}×{altura}px). Use uma de até 50 megapixels.";
 
 /** A picked file's type says it is a picture (an empty type is left to the decoder). */
 export function looksLikeImage(type: string): boolean {

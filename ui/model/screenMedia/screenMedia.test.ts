@@ -18,7 +18,11 @@ import {
   wheelZoom,
   ADDRESS_INVALID,
   ADDRESS_NEEDS_HTTP,
+  IMAGE_TOO_LARGE,
+  IMAGE_UNREADABLE,
+  NOT_AN_IMAGE,
 } from "./index";
+import { englishDictionary } from "../i18n";
 
 describe("crop geometry", () => {
   it.each([
@@ -68,7 +72,11 @@ describe("crop geometry", () => {
     expect(rect.width).toBeCloseTo(500, 6);
     // Every clamped pan at every zoom stays within the picture.
     for (const zoom of [1, 1.37, 2.5, 5]) {
-      for (const pan of [{ x: 1e4, y: 1e4 }, { x: -1e4, y: -1e4 }, { x: 3, y: -7 }]) {
+      for (const pan of [
+        { x: 1e4, y: 1e4 },
+        { x: -1e4, y: -1e4 },
+        { x: 3, y: -7 },
+      ]) {
         const r = sourceRect(view, image, zoom, clampPan(view, image, zoom, pan));
         expect(r.left).toBeGreaterThanOrEqual(-1e-9);
         expect(r.top).toBeGreaterThanOrEqual(-1e-9);
@@ -178,5 +186,18 @@ describe("site address", () => {
     ["   ", null],
   ])("%j", (typed, expected) => {
     expect(checkSiteAddress(typed)).toEqual(expected);
+  });
+});
+
+describe("screen media texts", () => {
+  it("are all in the English dictionary", () => {
+    const texts = [
+      NOT_AN_IMAGE,
+      IMAGE_UNREADABLE,
+      IMAGE_TOO_LARGE,
+      ADDRESS_INVALID,
+      ADDRESS_NEEDS_HTTP,
+    ];
+    expect(texts.filter((t) => !englishDictionary.has(t))).toEqual([]);
   });
 });

@@ -6,7 +6,8 @@ import type { Easing } from "../animationTypes";
 import type { DeviceModel } from "../catalog";
 import type { EditorStore } from "../editorStore";
 import { undoable } from "../edits";
-import { hasActiveTrack } from "../animation";
+import { evaluateTrack, findTrack, hasActiveTrack } from "../animation";
+import type { Project } from "../project";
 
 /** The recorder scrolls the page at this many CSS pixels per second. */
 export const RECORDER_SCROLL_SPEED = 250;
@@ -64,4 +65,11 @@ export function animateSiteScroll(store: EditorStore, deviceId: string, easing: 
       store.getState().addKeyframe(deviceId, "siteTime", key.t, key.value, key.easing);
     }
   });
+}
+
+/** The device's scroll at time `t`: its track's value there, else the stored one. */
+export function siteTimeAt(project: Project, t: number, deviceId: string): number {
+  const track = findTrack(project, deviceId, "siteTime");
+  const animated = track && evaluateTrack(track, t);
+  return animated ?? project.devices.find((d) => d.id === deviceId)?.siteTime ?? 0;
 }
