@@ -41,10 +41,8 @@ export function Modal({
     stack.push(me);
     const el = card.current!;
     const previous = document.activeElement as HTMLElement | null;
-    if (!el.contains(document.activeElement)) {
-      const first = el.querySelector<HTMLElement>("[autofocus], input, button:not(:disabled)");
-      (first ?? el).focus();
-    }
+    // A control marked autoFocus already has the focus; otherwise the card takes it.
+    if (!el.contains(document.activeElement)) el.focus();
     const onTop = () => stack[stack.length - 1] === me;
     // Listening on the document in the bubbling phase: the card's own controls (and menus it
     // opens) see the key first, the window's shortcut handler never does.
