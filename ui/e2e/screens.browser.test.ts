@@ -105,6 +105,8 @@ const near = (pixel: number[], rgb: number[]) => rgb.every((v, i) => Math.abs(pi
 describe("screen pictures", () => {
   it("crops a picture with zoom and pan onto the screen, and undoes it", async () => {
     const page = await openEditor();
+    // A second device, the first selected: Delete would remove it if a key got past the dialog.
+    await hook(page, "s.addDevice(); h.editor.getState().select(d.id);");
     await expect
       .poll(() => page.getByText("Papel de parede de fábrica, na cor do aparelho.").count())
       .toBe(1);
@@ -124,7 +126,17 @@ describe("screen pictures", () => {
 
     // Keys stay in the dialog: Delete does not remove the device behind it.
     await page.keyboard.press("Delete");
-    expect(await hook(page, "return s.project.devices.length;")).toBe(1);
+    expect(await hook(page, "return s.project.devices.length;")).toBe(2);
+    // Escape cancels: nothing changes.
+    await page.keyboard.press("Escape");
+    await dialog.waitFor({ state: "detached" });
+    expect(await hook(page, "return d.media.type;")).toBe("none");
+    await pickFile(page, "Trocar imagem…", {
+      name: "opaca.png",
+      mimeType: "image/png",
+      buffer: await halves(false),
+    });
+    await dialog.waitFor();
 
     // Zoom in with the wheel, then drag right and down as far as it goes: the picture's left
     // (red) edge and top show.
