@@ -29,7 +29,8 @@ const PAGE = `<!doctype html><meta charset="utf-8"><title>rolagem</title>
 const reporter = (origin, pageUrl) => `
 <script type="module">
 const report = (r) => fetch(${JSON.stringify(origin)} + "__report", { method: "POST", mode: "no-cors", body: JSON.stringify(r) });
-const action = async (name, arg) => (await fetch(${JSON.stringify(origin)} + "__action", { method: "POST", body: JSON.stringify({ name, arg }) })).json();
+// Another origin: the answer cannot be read, only awaited.
+const action = (name, arg) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name, arg }) });
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 async function until(ok, ms) {
   const end = Date.now() + ms;
@@ -111,8 +112,7 @@ async function main() {
   await action("screenshot", "screens-shell-bottom.png");
 
   const file = JSON.stringify({ format: "pravelin", version: 4, savedAt: new Date().toISOString(), project: state().project });
-  const saved = await action("save", file);
-  await report({ name: "the project is written", ok: saved === true, detail: String(saved) });
+  await action("save", file);
   await report({ done: true });
 }
 main().catch((e) => fail("page script", String(e && e.stack || e)));
@@ -133,7 +133,11 @@ function serveDist(root, harnessOrigin) {
       let body = readFileSync(file);
       if (file.endsWith("index.html")) {
         const pageUrl = `http://127.0.0.1:${server.address().port}/__site.html`;
-        body = body.toString().replace("</body>", `${reporter(harnessOrigin, pageUrl)}</body>`);
+        // The page speaks pt-BR whatever the machine's locale: the checks read its texts.
+        body = body
+          .toString()
+          .replace("<head>", `<head><script>localStorage.setItem("pravelin.idioma", "pt");</script>`)
+          .replace("</body>", `${reporter(harnessOrigin, pageUrl)}</body>`);
       }
       res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
       res.end(body);
@@ -204,13 +208,15 @@ export default {
       const r = run("xdotool", args, { DISPLAY: env.DISPLAY });
       return { status: r.status, error: r.stderr };
     },
+    /** One xdotool run per step: "type" takes every argument after it as text. */
     keys({ env }, steps) {
-      const args = [];
       for (const [verb, text] of steps) {
-        args.push(verb, ...(verb === "type" ? ["--delay", "15"] : []), text, "sleep", "0.1");
+        const args = verb === "type" ? ["type", "--delay", "15", text] : [verb, text];
+        const r = run("xdotool", args, { DISPLAY: env.DISPLAY });
+        if (r.status !== 0) return { status: r.status, error: r.stderr };
+        run("sleep", ["0.1"], {});
       }
-      const r = run("xdotool", args, { DISPLAY: env.DISPLAY });
-      return { status: r.status, error: r.stderr };
+      return { status: 0 };
     },
     save({ home }, text) {
       writeFileSync(path.join(home, "rolagem.pravelin"), text);
