@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { App } from "./editor/App";
 import { installTestHook } from "./editor/testHook";
 import { installSiteMedia } from "./render/sites";
+import { mountScreenTabTestHost } from "./editor/screen/ScreenTabTestHost";
 
 installTestHook();
 installSiteMedia();
@@ -12,3 +13,4 @@ createRoot(document.getElementById("root")!).render(
     <App />
   </StrictMode>,
 );
+mountScreenTabTestHost();

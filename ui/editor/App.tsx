@@ -4,6 +4,7 @@ import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
 import { Inspector } from "./inspector/Inspector";
 import { HomeScreen } from "./home/HomeScreen";
+import { FramePickers } from "./pickers/FramePickers";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { connectFilesAndExport } from "../export/connect";
@@ -18,5 +19,6 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  return home ? <HomeScreen /> : <EditorFrame inspector={<Inspector />} />;
+  if (home) return <HomeScreen />;
+  return <EditorFrame inspector={<Inspector />} framePickers={<FramePickers />} />;
 }

@@ -191,6 +191,11 @@ export const inspectorTexts: Readonly<Record<string, string>> = {
   Zoom: "Zoom",
   Cancelar: "Cancel",
   Aplicar: "Apply",
+  "Este arquivo não é uma imagem.": "This file is not an image.",
+  "Não foi possível abrir a imagem.": "Couldn't open the image.",
+  "Imagem grande demais ({largura}×{altura}px). Use uma de até 50 megapixels.":
+    "Image too large ({largura}×{altura}px). Use one of up to 50 megapixels.",
+  "Endereço inválido.": "Invalid address.",
 
   // Pickers above the viewport
   "Modelo do aparelho": "Device model",

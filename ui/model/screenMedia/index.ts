@@ -1,0 +1,4 @@
+export * from "./crop";
+export * from "./siteScroll";
+export * from "./imageChecks";
+export * from "./siteAddress";
