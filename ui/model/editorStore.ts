@@ -46,6 +46,7 @@ import {
   tracksForRef,
   type KeyframeRef,
 } from "./animation";
+import { pasteKeyframes, type KeyframeClip } from "./animation/clipboard";
 import { pushPast, type HistoryEntry } from "./history";
 import { applyAnimPresetTo, applyScenePresetTo } from "./presets/apply";
 import { moveInLayerOrder, type LayerMove } from "./layerOrder";
@@ -139,6 +140,8 @@ export interface EditorState {
   toggleSelection: (ref: KeyframeRef) => void;
   moveSelection: (dt: number) => void;
   deleteSelection: () => void;
+  /** Pastes copied keys at the playhead; the pasted keys become the selection. */
+  pasteKeyframes: (clip: KeyframeClip) => void;
 
   setPlayhead: (t: number) => void;
   setPlaying: (playing: boolean) => void;
@@ -576,6 +579,14 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
             }
             pruneEmptyTracks(p);
             state.selection = [];
+          }),
+
+        pasteKeyframes: (clip) =>
+          edit((p, state) => {
+            const refs = pasteKeyframes(p, clip, state.playhead, state.selectedId);
+            if (refs.length === 0) return;
+            state.selection = refs;
+            state.easingTarget = null;
           }),
 
         // ----------------------------------------------------------- playback, selection, view
