@@ -3,6 +3,7 @@ import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
 import { HomeScreen } from "./home/HomeScreen";
+import { Timeline } from "./timeline/Timeline";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import "./theme/theme.css";
@@ -14,5 +15,5 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  return home ? <HomeScreen /> : <EditorFrame />;
+  return home ? <HomeScreen /> : <EditorFrame timeline={<Timeline />} />;
 }

@@ -259,7 +259,13 @@ export const actions = [
     label: "Reproduzir",
     scope: "editor",
     enabled: always,
-    perform: ({ editor }) => editor.getState().setPlaying(!editor.getState().playing),
+    perform: ({ editor }) => {
+      const { playing, playhead, project } = editor.getState();
+      // Played to its end without loop: playing again starts over.
+      if (!playing && !project.loop && playhead >= project.duration)
+        editor.getState().setPlayhead(0);
+      editor.getState().setPlaying(!playing);
+    },
   },
   {
     id: "toggleLoop",

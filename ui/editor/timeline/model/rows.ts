@@ -39,6 +39,8 @@ export interface GroupLine extends KeyFlags {
   targetId: string;
   group: PropertyGroup;
   times: readonly number[];
+  /** The group's tracks; the same array while none of them changes (easings included). */
+  tracks: readonly Track[];
   /** The group's current value at the playhead, formatted. */
   value: string;
   expandable: boolean;
@@ -85,19 +87,24 @@ export const BACKGROUND_SECTION = "Fundo";
  * and every other lane keeps the very same array (and so skips its redraw).
  */
 export class TimesCache {
-  private entries = new Map<string, { tracks: Track[]; times: readonly number[] }>();
+  private entries = new Map<string, CachedTimes>();
 
-  get(key: string, tracks: Track[]): readonly number[] {
+  get(key: string, tracks: Track[]): CachedTimes {
     const hit = this.entries.get(key);
-    if (hit && sameTracks(hit.tracks, tracks)) return hit.times;
+    if (hit && sameTracks(hit.tracks, tracks)) return hit;
     const times = mergeTimes(tracks);
-    const kept = hit && sameNumbers(hit.times, times) ? hit.times : times;
-    this.entries.set(key, { tracks, times: kept });
-    return kept;
+    const entry = { tracks, times: hit && sameNumbers(hit.times, times) ? hit.times : times };
+    this.entries.set(key, entry);
+    return entry;
   }
 }
 
-function sameTracks(a: Track[], b: Track[]): boolean {
+interface CachedTimes {
+  tracks: readonly Track[];
+  times: readonly number[];
+}
+
+function sameTracks(a: readonly Track[], b: readonly Track[]): boolean {
   return a.length === b.length && a.every((t, i) => t === b[i]);
 }
 
@@ -159,7 +166,7 @@ export function buildRows(
     groups.map((group) => {
       const own = byTarget.get(id) ?? [];
       const tracks = own.filter((tr) => group.paths.includes(tr.property));
-      const times = cache.get(`${id}|${group.id}`, tracks);
+      const { times, tracks: kept } = cache.get(`${id}|${group.id}`, tracks);
       const expandable = group.paths.length > 1;
       const expanded = expandable && view.expandedGroups[`${id}|${group.id}`] === true;
       const values = group.paths.map((p) => readPath(record, p));
@@ -167,6 +174,7 @@ export function buildRows(
         targetId: id,
         group,
         times,
+        tracks: kept,
         value: group.format(values),
         expandable,
         expanded,
@@ -176,7 +184,7 @@ export function buildRows(
               const pathTimes = cache.get(
                 `${id}|${group.id}|${path}`,
                 tracks.filter((tr) => tr.property === path),
-              );
+              ).times;
               return {
                 path,
                 label: group.pathLabels?.[i] ?? path,

@@ -1,6 +1,6 @@
 /**
  * The panel's own view state, kept outside the project: which rows, groups and sections are open,
- * which lane is active and which one the pointer is over. Selection-dependent parts remember the
+ * and which lane is active (hovering is left to CSS). Selection-dependent parts remember the
  * selected object they were set for, so a change of selection resets them without an effect.
  */
 import { createStore } from "zustand/vanilla";
@@ -25,7 +25,6 @@ export interface TimelineView {
   active: LaneRef | null;
   /** The selected object `active` was last set or followed for. */
   activeFor: string | null;
-  hovered: LaneRef | null;
 }
 
 export const initialView: TimelineView = {
@@ -35,7 +34,6 @@ export const initialView: TimelineView = {
   expandedSections: {},
   active: { rowId: "camera" },
   activeFor: null,
-  hovered: null,
 };
 
 /** The row of the selected object: the device or light itself, the camera row for none. */
