@@ -164,9 +164,10 @@ export function Lanes(props: {
         return pressDiamond(lane, ref, modifier, pps, fps);
       }
       if (hit.dataset.hit === "ease" && line.kind === "group") {
-        activateLane(lane);
         const t = line.group.times[index];
+        // Read before activating: selecting the object drops the easing target.
         const current = editor().easingTarget;
+        activateLane(lane);
         const same =
           current?.targetId === line.group.targetId &&
           current.groupId === line.group.group.id &&
@@ -188,7 +189,7 @@ export function Lanes(props: {
       activateLane(lane);
       return null;
     }
-    return pressMarquee(point, modifier);
+    return pressMarquee(point, modifier, line === undefined);
   }
 
   function pressDiamond(
@@ -255,12 +256,16 @@ export function Lanes(props: {
     };
   }
 
-  function pressMarquee(start: { x: number; y: number }, modifier: boolean): Press {
+  function pressMarquee(
+    start: { x: number; y: number },
+    modifier: boolean,
+    belowLanes: boolean,
+  ): Press {
     if (!modifier && editorStore.getState().selection.length > 0) {
       editorStore.getState().setSelection([]);
     }
-    // Empty space, away from every lane item: no lane keeps the focus, nothing stays selected.
-    activateLane(null, true);
+    // Below every lane: no lane keeps the focus and no object stays selected.
+    if (belowLanes) activateLane(null, true);
     let last = "";
     let rect: Marquee = { x0: start.x, y0: start.y, x1: start.x, y1: start.y };
     setMarquee(rect);
