@@ -8,6 +8,9 @@ import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
+import { buildRows, flattenRows, TimesCache } from "./timeline/model/rows";
+import { timelineView } from "./timeline/timelineView";
+import { timelineTiming } from "./timeline/Timeline";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -29,5 +32,6 @@ export function installTestHook(): void {
     evaluateProject,
     poseScene,
     handleWindowClose,
+    timeline: { buildRows, flattenRows, TimesCache, view: timelineView, timing: timelineTiming },
   };
 }

@@ -11,8 +11,16 @@ import { timelineView } from "./timelineView";
 import { usePlayback } from "./usePlayback";
 import css from "./timeline.module.css";
 
+/**
+ * When the panel last started to render and how long its last render and commit took, in
+ * milliseconds; the benchmark reads it to tell the panel's own work from the rest of the editor's.
+ */
+export const timelineTiming = { renderStart: 0, lastCommit: 0 };
+
 /** The timeline panel: control bar with the ruler, then the label column beside the lanes. */
 export function Timeline() {
+  // eslint-disable-next-line react-hooks/purity, react-hooks/immutability -- timing only, never drawn
+  timelineTiming.renderStart = performance.now();
   const project = useEditorStore((s) => s.project);
   const playhead = useEditorStore((s) => s.playhead);
   const selectedId = useEditorStore((s) => s.selectedId);
@@ -65,6 +73,10 @@ export function Timeline() {
       scroller.current.scrollLeft = left;
     }
   }, []);
+
+  useLayoutEffect(() => {
+    timelineTiming.lastCommit = performance.now() - timelineTiming.renderStart;
+  });
 
   const pps = pixelsPerSecond(zoom);
   const width = rulerWidth(project.duration, pps, viewport.width);
