@@ -5,6 +5,7 @@ import { EditorFrame } from "./frame/EditorFrame";
 import { Inspector } from "./inspector/Inspector";
 import { HomeScreen } from "./home/HomeScreen";
 import { FramePickers } from "./pickers/FramePickers";
+import { Timeline } from "./timeline/Timeline";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { connectFilesAndExport } from "../export/connect";
@@ -20,5 +21,11 @@ export function App() {
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
   if (home) return <HomeScreen />;
-  return <EditorFrame inspector={<Inspector />} framePickers={<FramePickers />} />;
+  return (
+    <EditorFrame
+      inspector={<Inspector />}
+      framePickers={<FramePickers />}
+      timeline={<Timeline />}
+    />
+  );
 }

@@ -25,6 +25,9 @@ function memoryFiles(files: unknown): MemoryHost | null {
   setDocumentHost(host);
   return host;
 }
+import { buildRows, flattenRows, TimesCache } from "./timeline/model/rows";
+import { timelineView } from "./timeline/timelineView";
+import { timelineTiming } from "./timeline/Timeline";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -48,5 +51,6 @@ export function installTestHook(): void {
     evaluateProject,
     poseScene,
     handleWindowClose,
+    timeline: { buildRows, flattenRows, TimesCache, view: timelineView, timing: timelineTiming },
   };
 }

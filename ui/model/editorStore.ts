@@ -46,6 +46,7 @@ import {
   tracksForRef,
   type KeyframeRef,
 } from "./animation";
+import { pasteKeyframes, type KeyframeClip } from "./animation/clipboard";
 import { pushPast, type HistoryEntry } from "./history";
 import { applyAnimPresetTo, applyScenePresetTo } from "./presets/apply";
 import { moveInLayerOrder, type LayerMove } from "./layerOrder";
@@ -139,6 +140,8 @@ export interface EditorState {
   toggleSelection: (ref: KeyframeRef) => void;
   moveSelection: (dt: number) => void;
   deleteSelection: () => void;
+  /** Pastes copied keys at the playhead; the pasted keys become the selection. */
+  pasteKeyframes: (clip: KeyframeClip) => void;
 
   setPlayhead: (t: number) => void;
   setPlaying: (playing: boolean) => void;
@@ -221,6 +224,34 @@ function removeKeysInFrame(project: Project, tracks: Track[], t: number): void {
     track.keyframes = track.keyframes.filter((k) => !sameFrame(k.t, t, project.fps));
   }
   pruneEmptyTracks(project);
+}
+
+/**
+ * For each reference in turn, the first key of each of its tracks within the tolerance of its
+ * time that no earlier reference took: track → indices of its keys to move.
+ */
+function movedKeys(project: Project, refs: readonly KeyframeRef[]): Map<Track, Set<number>> {
+  const byTarget = new Map<TargetId, Track[]>();
+  for (const track of project.tracks) {
+    const list = byTarget.get(track.targetId);
+    if (list) list.push(track);
+    else byTarget.set(track.targetId, [track]);
+  }
+  const moved = new Map<Track, Set<number>>();
+  for (const ref of refs) {
+    const own = byTarget.get(ref.targetId) ?? [];
+    const paths = ref.path !== undefined ? [ref.path] : findGroup(ref.targetId, ref.groupId)?.paths;
+    if (!paths) continue;
+    for (const track of own) {
+      if (!paths.includes(track.property)) continue;
+      const taken = moved.get(track);
+      const index = track.keyframes.findIndex((k, i) => !taken?.has(i) && sameKeyTime(k.t, ref.t));
+      if (index < 0) continue;
+      if (taken) taken.add(index);
+      else moved.set(track, new Set([index]));
+    }
+  }
+  return moved;
 }
 
 export function createEditorStore(initial: Project = createDefaultProject()) {
@@ -538,32 +569,42 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
             else state.selection.push({ ...ref });
             state.easingTarget = null;
           }),
-        moveSelection: (dt) =>
-          edit((p, state) => {
-            if (state.selection.length === 0 || dt === 0 || !finite(dt)) return;
-            // The same item may be listed twice; each moves once.
-            const refs = [...new Map(state.selection.map((r) => [refKey(r), r])).values()];
-            const earliest = Math.min(...refs.map((r) => r.t));
-            const s = Math.max(dt, -earliest);
-            if (!(s !== 0)) return;
-            // Latest first when moving later (and earliest first when moving earlier), so a key
-            // never lands on one that has still to move.
-            refs.sort((a, b) => (s > 0 ? b.t - a.t : a.t - b.t));
-            const moved = new Set<string>();
-            for (const ref of refs) {
-              for (const track of tracksForRef(p, ref)) {
-                const key = track.keyframes.find(
-                  (k) => !moved.has(k.id) && sameKeyTime(k.t, ref.t),
-                );
-                if (!key) continue;
-                key.t = Math.max(0, key.t + s);
-                moved.add(key.id);
-              }
-            }
-            for (const track of p.tracks) sortKeyframes(track);
-            for (const ref of state.selection) ref.t = Math.max(0, ref.t + s);
-            extendDuration(p);
-          }),
+        moveSelection: (dt) => {
+          const { selection, project } = get();
+          if (selection.length === 0 || dt === 0 || !finite(dt)) return;
+          // The same item may be listed twice; each moves once.
+          const refs = [...new Map(selection.map((r) => [refKey(r), r])).values()];
+          const earliest = Math.min(...refs.map((r) => r.t));
+          const s = Math.max(dt, -earliest);
+          if (!(s !== 0)) return;
+          // Latest first when moving later (and earliest first when moving earlier), so a key
+          // never lands on one that has still to move.
+          refs.sort((a, b) => (s > 0 ? b.t - a.t : a.t - b.t));
+          // The keys to move are found in the unchanged project and the touched tracks are
+          // rebuilt whole: a drag of hundreds of keys then costs no more than the keys it moves.
+          const moved = movedKeys(project, refs);
+          if (moved.size === 0) {
+            set((state) => {
+              state.selection = selection.map((r) => ({ ...r, t: Math.max(0, r.t + s) }));
+            });
+            return;
+          }
+          const tracks = project.tracks.map((track) => {
+            const keys = moved.get(track);
+            if (!keys) return track;
+            const next = track.keyframes.map((k, i) =>
+              keys.has(i) ? { ...k, t: Math.max(0, k.t + s) } : k,
+            );
+            next.sort((x, y) => x.t - y.t);
+            return { ...track, keyframes: next };
+          });
+          const end = projectEndTime({ tracks });
+          set((state) => {
+            state.project.tracks = tracks;
+            if (end > state.project.duration) state.project.duration = end;
+            state.selection = selection.map((r) => ({ ...r, t: Math.max(0, r.t + s) }));
+          });
+        },
         deleteSelection: () =>
           edit((p, state) => {
             if (state.selection.length === 0) return;
@@ -576,6 +617,14 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
             }
             pruneEmptyTracks(p);
             state.selection = [];
+          }),
+
+        pasteKeyframes: (clip) =>
+          edit((p, state) => {
+            const refs = pasteKeyframes(p, clip, state.playhead, state.selectedId);
+            if (refs.length === 0) return;
+            state.selection = refs;
+            state.easingTarget = null;
           }),
 
         // ----------------------------------------------------------- playback, selection, view

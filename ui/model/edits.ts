@@ -46,7 +46,11 @@ export interface Gesture {
 export function beginGesture(
   store: EditorStore,
   label: string,
-  options: { atPress?: boolean } = {},
+  options: {
+    atPress?: boolean;
+    /** Keep the step even when nothing changed (a press that is itself the edit the user sees). */
+    keepUnchanged?: boolean;
+  } = {},
 ): Gesture {
   let before: EditorState | null = null;
   let ended = false;
@@ -64,7 +68,7 @@ export function beginGesture(
     end() {
       if (ended) return;
       ended = true;
-      if (before) dropIfUnchanged(store, before);
+      if (before && !options.keepUnchanged) dropIfUnchanged(store, before);
     },
     get recorded() {
       return before !== null;

@@ -9,6 +9,7 @@ import type { DocumentState } from "../../model/files/document";
 import type { InterfaceState } from "../../model/interfaceStore";
 import type { ExportState } from "../../export/exportStore";
 import { undoable } from "../../model/edits";
+import { copyKeyframes } from "../../model/animation/clipboard";
 import type { LayerMove } from "../../model/layerOrder";
 import type { Shortcut } from "./keys";
 
@@ -160,6 +161,30 @@ export const actions = [
     perform: ({ editor }) => editor.getState().deleteSelection(),
   },
   {
+    id: "copyKeyframes",
+    label: "Copiar keyframes",
+    scope: "editor",
+    shortcut: { keys: ["c"], cmd: true, alt: false },
+    enabled: ({ editor }) => editor.getState().selection.length > 0,
+    perform: ({ editor, ui }) => {
+      const { project, selection } = editor.getState();
+      const clip = copyKeyframes(project, selection);
+      if (clip) ui.getState().setKeyframeClip(clip);
+    },
+  },
+  {
+    id: "pasteKeyframes",
+    label: "Colar keyframes",
+    scope: "editor",
+    history: "colar keyframes",
+    shortcut: { keys: ["v"], cmd: true, alt: false },
+    enabled: ({ ui }) => ui.getState().keyframeClip !== null,
+    perform: ({ editor, ui }) => {
+      const clip = ui.getState().keyframeClip;
+      if (clip) editor.getState().pasteKeyframes(clip);
+    },
+  },
+  {
     id: "removeDevice",
     label: "Remover",
     scope: "editor",
@@ -227,6 +252,27 @@ export const actions = [
     shortcut: { keys: ["r"], shift: true, alt: false },
     enabled: always,
     perform: ({ editor }) => editor.getState().setRecording(!editor.getState().recording),
+  },
+  // Buttons of the timeline (Space pans the viewport, so playback has no key).
+  {
+    id: "togglePlayback",
+    label: "Reproduzir",
+    scope: "editor",
+    enabled: always,
+    perform: ({ editor }) => {
+      const { playing, playhead, project } = editor.getState();
+      // Played to its end without loop: playing again starts over.
+      if (!playing && !project.loop && playhead >= project.duration)
+        editor.getState().setPlayhead(0);
+      editor.getState().setPlaying(!playing);
+    },
+  },
+  {
+    id: "toggleLoop",
+    label: "Repetir",
+    scope: "editor",
+    enabled: always,
+    perform: ({ editor }) => editor.getState().setLoop(!editor.getState().project.loop),
   },
   // Buttons of the bottom bar.
   {

@@ -187,6 +187,14 @@ describe("edits from actions", () => {
     if (action.id === "deleteKeyframes")
       s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
     if (action.id === "movieMode") s.editor.getState().setMode("image");
+    if (action.id === "pasteKeyframes") {
+      s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
+      runAction(
+        actions.find((a) => a.id === "copyKeyframes")!,
+        s.ctx,
+      );
+      s.editor.getState().setPlayhead(1);
+    }
     const before = s.editor.getState().project;
     expect(runAction(action, s.ctx)).toBe(true);
     expect(s.editor.getState().project).not.toBe(before);

@@ -40,6 +40,11 @@ export const editorTexts: Readonly<Record<string, string>> = {
   "Arraste o meio para deslocar, as pontas para esticar":
     "Drag the middle to move, the ends to stretch",
   "Editar o easing deste trecho": "Edit this segment's easing",
+  Reproduzir: "Play",
+  "Copiar keyframes": "Copy keyframes",
+  "Colar keyframes": "Paste keyframes",
+  "Posição do cursor de reprodução (ms)": "Playhead position (ms)",
+  "Duração (ms)": "Duration (ms)",
 
   // Undo steps
   "adicionar device": "add device",
@@ -72,6 +77,7 @@ export const editorTexts: Readonly<Record<string, string>> = {
   keyframe: "keyframe",
   "apagar keyframes": "delete keyframes",
   "mover keyframes": "move keyframes",
+  "colar keyframes": "paste keyframes",
   "mover animação": "move animation",
   "redimensionar animação": "resize animation",
   "editar easing": "edit easing",
