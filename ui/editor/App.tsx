@@ -3,6 +3,9 @@ import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
 import { HomeScreen } from "./home/HomeScreen";
+import { FilePanel } from "./layers/FilePanel";
+import { Catalogue } from "./catalogue/Catalogue";
+import { LeftPanelOverlays } from "./catalogue/LeftPanelOverlays";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { connectFilesAndExport } from "../export/connect";
@@ -17,5 +20,13 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  return home ? <HomeScreen /> : <EditorFrame />;
+  return home ? (
+    <HomeScreen />
+  ) : (
+    <EditorFrame
+      filePanel={<FilePanel />}
+      catalogue={<Catalogue />}
+      overlays={<LeftPanelOverlays />}
+    />
+  );
 }
