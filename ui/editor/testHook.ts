@@ -8,6 +8,8 @@ import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
+import { renderTurntableStrip, stripRenderCount } from "../render/turntable/stripRenderer";
+import { getDeviceModel } from "../model/catalog";
 import { connectFilesAndExport } from "../export/connect";
 import { setDocumentHost } from "../model/files/document";
 import { MemoryHost } from "../model/files/testing";
@@ -48,5 +50,6 @@ export function installTestHook(): void {
     evaluateProject,
     poseScene,
     handleWindowClose,
+    turntables: { renderTurntableStrip, stripRenderCount, getDeviceModel },
   };
 }

@@ -3,7 +3,7 @@ import type { DeviceModel } from "../../model/catalog";
 import type { ScenePreset } from "../../model/presets";
 import { translate } from "../../model/i18n";
 import { useIsModelCached, useModelProgress } from "../models/modelFiles";
-import { renderTurntableStrip } from "./stripRenderer";
+import { liveFrontFrame, renderTurntableStrip } from "./stripRenderer";
 import { TurntableView } from "./TurntableView";
 import { progressAngle, STRIP_FRAMES } from "./turntableFrame";
 import css from "./turntable.module.css";
@@ -16,9 +16,12 @@ export const shippedStrip = (modelId: string) => `/turntables/${modelId}.webp`;
 export const familyStrip = (familyId: string) => `/turntables/cena-${familyId}.webp`;
 export const presetPicture = (presetId: string) => `/preset-previews/${presetId}.webp`;
 
-/** The frame of a live strip that matches frame `base` of a shipped one. */
-export function liveBase(entry: Pick<DeviceModel, "category">, base: number): number {
-  return entry.category === "laptop" ? base : (base + STRIP_FRAMES / 2) % STRIP_FRAMES;
+/**
+ * The frame of a live strip that matches frame `base` of a shipped one (whose frame 0 shows the
+ * front): moved by half a turn for the models the strip renderer turned round.
+ */
+export function liveBase(entry: Pick<DeviceModel, "id">, base: number): number {
+  return (base + liveFrontFrame(entry.id)) % STRIP_FRAMES;
 }
 
 /** Whether an element is (near) the visible part of its scroll area. */

@@ -106,7 +106,7 @@ export function stripRig(): StripRig {
 }
 
 /** Both lights at the preview light's place for a scene of one device of `body` at the origin. */
-function placeLights(r: StripRig, radius: number): void {
+export function placeLights(r: StripRig, radius: number): void {
   const d = lightDistance(radius);
   const p = lightPosition(PREVIEW_LIGHT, d);
   r.key.position.copy(p);
@@ -120,7 +120,7 @@ function placeLights(r: StripRig, radius: number): void {
 }
 
 /** Camera on +Z far enough that the body's largest extent fills the frame with a margin. */
-function placeCamera(camera: PerspectiveCamera, extent: number): void {
+export function placeCamera(camera: PerspectiveCamera, extent: number): void {
   const distance = (extent * FRAMING) / (2 * Math.tan((FIELD_OF_VIEW / 2) * (Math.PI / 180)));
   camera.position.set(0, 0, distance);
   camera.lookAt(0, 0, 0);
@@ -136,6 +136,16 @@ interface ThumbnailModel {
 }
 
 const thumbnails = new Map<string, Promise<ThumbnailModel>>();
+/** Models turned half round for their strips: their front shows from frame 12 on. */
+const turnedHalf = new Set<string>();
+
+/**
+ * The frame of a model's live strip that shows its front, once its strip has been prepared:
+ * 12 when the model was turned half round, else 0.
+ */
+export function liveFrontFrame(entryId: string): number {
+  return turnedHalf.has(entryId) ? STRIP_FRAMES / 2 : 0;
+}
 
 /** Whether the model's screen lies on its +Z side. */
 function screenOnPlusZ(instance: DeviceInstance): boolean | null {
@@ -153,7 +163,10 @@ function thumbnailModel(entry: DeviceModel): Promise<ThumbnailModel> {
       const holder = new Group();
       holder.add(instance.root);
       const plusZ = screenOnPlusZ(instance);
-      if (plusZ !== null && plusZ !== (entry.category === "laptop")) holder.rotation.y = Math.PI;
+      if (plusZ !== null && plusZ !== (entry.category === "laptop")) {
+        holder.rotation.y = Math.PI;
+        turnedHalf.add(entry.id);
+      }
       return { instance, holder };
     });
     // A model that failed to load may load later (a download finished): forget the failure.
@@ -168,7 +181,7 @@ function thumbnailModel(entry: DeviceModel): Promise<ThumbnailModel> {
 const wallpapers = new Map<string, Promise<Texture>>();
 const textureLoader = new TextureLoader();
 
-function wallpaperTexture(url: string): Promise<Texture | null> {
+export function wallpaperTexture(url: string): Promise<Texture | null> {
   let found = wallpapers.get(url);
   if (!found) {
     found = textureLoader.loadAsync(url).then((t) => {
