@@ -178,17 +178,23 @@ export function SceneFamilyThumbnail({ family }: { family: ScenePreset }) {
   );
 }
 
-/** An animation preset's still picture, hidden when it cannot be loaded. */
-export function PresetPicture({ presetId }: { presetId: string }) {
+/**
+ * An animation preset's picture: one frame of its preview strip (the first unless told),
+ * hidden when it cannot be loaded.
+ */
+export function PresetPicture({ presetId, frame = 0 }: { presetId: string; frame?: number }) {
   const [failed, setFailed] = useState(false);
   if (failed) return null;
   return (
-    <img
-      className={css.still}
-      src={presetPicture(presetId)}
-      alt=""
-      draggable={false}
-      onError={() => setFailed(true)}
-    />
+    <div className={css.view}>
+      <img
+        className={css.strip}
+        src={presetPicture(presetId)}
+        alt=""
+        draggable={false}
+        style={{ transform: `translateX(-${(frame * 100) / STRIP_FRAMES}%)` }}
+        onError={() => setFailed(true)}
+      />
+    </div>
   );
 }
