@@ -11,6 +11,7 @@ describe("context menu placement", () => {
     ["right edge only", { x: 1200, y: 100 }, { x: 1040, y: 100 }],
     ["bottom edge only", { x: 100, y: 700 }, { x: 100, y: 492 }],
     ["top-left corner: stays 8 px in", { x: 0, y: 0 }, { x: 8, y: 8 }],
+    ["a pointer without a position: the top-left corner", { x: NaN, y: NaN }, { x: 8, y: 8 }],
   ])("%s", (_name, at, expected) => {
     const placed = placeMenu(at, size, win);
     expect(placed).toEqual(expected);

@@ -17,8 +17,9 @@ export function placeMenu(
   size: { width: number; height: number },
   window: { width: number; height: number },
 ): Point {
-  const x = Math.min(at.x, window.width - WINDOW_MARGIN - size.width);
-  const y = Math.min(at.y, window.height - WINDOW_MARGIN - size.height);
+  const finite = (v: number) => (Number.isFinite(v) ? v : WINDOW_MARGIN);
+  const x = Math.min(finite(at.x), window.width - WINDOW_MARGIN - size.width);
+  const y = Math.min(finite(at.y), window.height - WINDOW_MARGIN - size.height);
   return { x: Math.max(WINDOW_MARGIN, x), y: Math.max(WINDOW_MARGIN, y) };
 }
 

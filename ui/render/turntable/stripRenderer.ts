@@ -276,12 +276,23 @@ export async function renderStripCanvas(
 
 let queue: Promise<unknown> = Promise.resolve();
 
+/** Lets the page draw a frame and handle its input (a hidden page only gets the timer). */
+function pauseForPage(): Promise<void> {
+  return new Promise((done) => {
+    const timer = setTimeout(done, 100);
+    requestAnimationFrame(() => {
+      clearTimeout(timer);
+      setTimeout(done, 0);
+    });
+  });
+}
+
 /**
  * Strips are drawn one after another, with a pause for the page between two: a picker full of
  * thumbnails never holds up the pointer for longer than one strip takes.
  */
 function inTurn<T>(job: () => Promise<T>): Promise<T> {
-  const run = queue.then(() => new Promise((r) => setTimeout(r, 0))).then(job);
+  const run = queue.then(pauseForPage).then(job);
   queue = run.catch(() => undefined);
   return run;
 }
