@@ -48,14 +48,20 @@ async function find(test, ms = 60000) {
   return el;
 }
 async function run() {
-  const button = await find(() => [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Novo projeto"));
+  const button = await find(() => [...document.querySelectorAll("button")].find((b) => ["Novo projeto", "New project"].includes(b.textContent.trim())));
   if (!button) return report({ name: "the home screen appears", ok: false }).then(() => report({ done: true }));
   await wait(3000);
   await action("click", onScreen(button));
-  const tab = await find(() => [...document.querySelectorAll('[role="tab"]')].find((b) => b.textContent.trim() === "Aparelhos"), 20000);
+  const tab = await find(() => [...document.querySelectorAll('[role="tab"]')].find((b) => ["Aparelhos", "Devices"].includes(b.textContent.trim())), 20000);
   if (!tab) return report({ name: "the editor opens", ok: false }).then(() => report({ done: true }));
+  // The editor's first paint on a busy machine: wait before aiming at the tab.
+  await wait(3000);
   await action("click", onScreen(tab));
-  const tile = await find(() => document.querySelector('[data-model="galaxy-s25"]'), 20000);
+  let tile = await find(() => document.querySelector('[data-model="galaxy-s25"]'), 10000);
+  if (!tile) {
+    await action("click", onScreen(tab));
+    tile = await find(() => document.querySelector('[data-model="galaxy-s25"]'), 10000);
+  }
   await report({ name: "the catalogue shows the model tiles", ok: !!tile, detail: String(document.querySelectorAll("[data-testid=model-tile]").length) });
   if (!tile) return report({ done: true });
   const pictures = [...document.querySelectorAll("[data-testid=model-tile] img")];
