@@ -12,6 +12,10 @@ if [ -x acervo/generate.sh ]; then
   acervo/generate.sh
 fi
 
+# The pictures the interface ships, drawn from that library; vite copies them into dist/.
+echo "build: turntable pictures"
+scripts/turntables.sh
+
 echo "build: web interface"
 (cd ui && npm run --silent build >/dev/null)
 

@@ -6,6 +6,9 @@ import { Inspector } from "./inspector/Inspector";
 import { HomeScreen } from "./home/HomeScreen";
 import { FramePickers } from "./pickers/FramePickers";
 import { Timeline } from "./timeline/Timeline";
+import { FilePanel } from "./layers/FilePanel";
+import { Catalogue } from "./catalogue/Catalogue";
+import { LeftPanelOverlays } from "./catalogue/LeftPanelOverlays";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { connectFilesAndExport } from "../export/connect";
@@ -26,6 +29,9 @@ export function App() {
       inspector={<Inspector />}
       framePickers={<FramePickers />}
       timeline={<Timeline />}
+      filePanel={<FilePanel />}
+      catalogue={<Catalogue />}
+      overlays={<LeftPanelOverlays />}
     />
   );
 }

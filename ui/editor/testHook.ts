@@ -8,6 +8,8 @@ import { RenderRegistry } from "../render/registry";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
+import { renderTurntableStrip, stripRenderCount } from "../render/turntable/stripRenderer";
+import { getDeviceModel } from "../model/catalog";
 import { connectFilesAndExport } from "../export/connect";
 import { setDocumentHost } from "../model/files/document";
 import { MemoryHost } from "../model/files/testing";
@@ -52,5 +54,6 @@ export function installTestHook(): void {
     poseScene,
     handleWindowClose,
     timeline: { buildRows, flattenRows, TimesCache, view: timelineView, timing: timelineTiming },
+    turntables: { renderTurntableStrip, stripRenderCount, getDeviceModel },
   };
 }

@@ -33,17 +33,21 @@ export interface Action {
   history?: string;
   /** After handling its key, let later actions of the table look at the same key too. */
   passThrough?: boolean;
-  enabled(ctx: ActionContext): boolean;
-  perform(ctx: ActionContext): void | Promise<void>;
+  /**
+   * `target` names the device a layer row or a context menu acts on; keys leave it out and
+   * device actions then act on the selected device.
+   */
+  enabled(ctx: ActionContext, target?: string): boolean;
+  perform(ctx: ActionContext, target?: string): void | Promise<void>;
 }
 
 /** Runs an action when it is enabled, inside its own undo step when it is an edit. */
-export function runAction(action: Action, ctx: ActionContext): boolean {
-  if (!action.enabled(ctx)) return false;
+export function runAction(action: Action, ctx: ActionContext, target?: string): boolean {
+  if (!action.enabled(ctx, target)) return false;
   if (action.history) {
-    undoable(ctx.editor, action.history, () => void action.perform(ctx));
+    undoable(ctx.editor, action.history, () => void action.perform(ctx, target));
   } else {
-    void action.perform(ctx);
+    void action.perform(ctx, target);
   }
   return true;
 }
@@ -57,7 +61,21 @@ export function selectedDeviceId(editor: EditorState): string | null {
   return editor.project.devices.some((d) => d.id === id) ? id : null;
 }
 
-const withDevice = (ctx: ActionContext) => selectedDeviceId(ctx.editor.getState()) !== null;
+/** The device an action works on: the one named, when it exists, else the selected one. */
+export function targetDeviceId(editor: EditorState, target?: string): string | null {
+  if (target !== undefined)
+    return editor.project.devices.some((d) => d.id === target) ? target : null;
+  return selectedDeviceId(editor);
+}
+
+const withDevice = (ctx: ActionContext, target?: string) =>
+  targetDeviceId(ctx.editor.getState(), target) !== null;
+
+const targetDevice = (ctx: ActionContext, target?: string) => {
+  const state = ctx.editor.getState();
+  const id = targetDeviceId(state, target);
+  return state.project.devices.find((d) => d.id === id) ?? null;
+};
 
 function layerAction(
   id: string,
@@ -73,8 +91,8 @@ function layerAction(
     history: "ordem",
     shortcut: { keys: [key], codes: [key === "]" ? "BracketRight" : "BracketLeft"], alt },
     enabled: withDevice,
-    perform: ({ editor }) => {
-      const id = selectedDeviceId(editor.getState());
+    perform: ({ editor }, target) => {
+      const id = targetDeviceId(editor.getState(), target);
       if (id) editor.getState().moverNaOrdem(id, where);
     },
   };
@@ -190,10 +208,11 @@ export const actions = [
     scope: "editor",
     history: "remover device",
     shortcut: { keys: DELETE_KEYS },
-    enabled: ({ editor }) =>
-      selectedDeviceId(editor.getState()) !== null && editor.getState().project.devices.length > 1,
-    perform: ({ editor }) => {
-      const id = selectedDeviceId(editor.getState());
+    enabled: ({ editor }, target) =>
+      targetDeviceId(editor.getState(), target) !== null &&
+      editor.getState().project.devices.length > 1,
+    perform: ({ editor }, target) => {
+      const id = targetDeviceId(editor.getState(), target);
       if (id) editor.getState().removeDevice(id);
     },
   },
@@ -208,8 +227,8 @@ export const actions = [
     history: "duplicar device",
     shortcut: { keys: ["d"], cmd: true },
     enabled: withDevice,
-    perform: ({ editor }) => {
-      const id = selectedDeviceId(editor.getState());
+    perform: ({ editor }, target) => {
+      const id = targetDeviceId(editor.getState(), target);
       if (id) editor.getState().duplicateDevice(id);
     },
   },
@@ -220,10 +239,53 @@ export const actions = [
     history: "visibilidade",
     shortcut: { keys: ["h"], cmd: true, shift: true },
     enabled: withDevice,
-    perform: ({ editor }) => {
-      const state = editor.getState();
-      const device = state.project.devices.find((d) => d.id === selectedDeviceId(state));
-      if (device) state.updateDevice(device.id, { visible: device.visible === false });
+    perform: (ctx, target) => {
+      const device = targetDevice(ctx, target);
+      if (device)
+        ctx.editor.getState().updateDevice(device.id, { visible: device.visible === false });
+    },
+  },
+  // Layer rows and context menus (no keys of their own).
+  {
+    id: "addDevice",
+    label: "Adicionar aparelho",
+    scope: "editor",
+    history: "adicionar device",
+    enabled: always,
+    perform: ({ editor }) => editor.getState().addDevice(),
+  },
+  {
+    id: "selectCamera",
+    label: "Selecionar câmera",
+    scope: "editor",
+    enabled: always,
+    perform: ({ editor }) => editor.getState().select(null),
+  },
+  {
+    id: "centerDevice",
+    label: "Centralizar",
+    scope: "editor",
+    history: "centralizar",
+    enabled: withDevice,
+    perform: (ctx, target) => {
+      const device = targetDevice(ctx, target);
+      if (!device) return;
+      const [, y, z] = device.position;
+      ctx.editor.getState().updateDevice(device.id, { position: [0, y, z] });
+    },
+  },
+  {
+    id: "resetRotation",
+    label: "Zerar rotação",
+    scope: "editor",
+    history: "zerar rotação",
+    enabled: (ctx, target) => {
+      const device = targetDevice(ctx, target);
+      return device !== null && device.rotation.some((r) => r !== 0);
+    },
+    perform: (ctx, target) => {
+      const device = targetDevice(ctx, target);
+      if (device) ctx.editor.getState().updateDevice(device.id, { rotation: [0, 0, 0] });
     },
   },
   {

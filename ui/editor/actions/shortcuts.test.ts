@@ -187,6 +187,8 @@ describe("edits from actions", () => {
     if (action.id === "deleteKeyframes")
       s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
     if (action.id === "movieMode") s.editor.getState().setMode("image");
+    // Off centre and turned, so centring and resetting the rotation have something to do.
+    s.editor.getState().updateDevice(id, { position: [3, 1, 0], rotation: [0, 20, 0] });
     if (action.id === "pasteKeyframes") {
       s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
       runAction(
@@ -213,5 +215,58 @@ describe("edits from actions", () => {
     runAction(bringToFront, s.ctx);
     expect(s.editor.getState().past).toHaveLength(0);
     expect(s.editor.getState().future).toHaveLength(1);
+  });
+});
+
+describe("actions on a named device (layer rows and context menus)", () => {
+  it("act on the named device, not the selection, and follow the same rules", () => {
+    const s = setup({ devices: 2 });
+    const [a, b] = devices(s);
+    s.editor.getState().select(a.id);
+    s.editor.getState().updateDevice(b.id, { position: [5, 2, -1], rotation: [10, 0, 0] });
+    const run = (id: string, target?: string) =>
+      runAction(
+        actions.find((x) => x.id === id)!,
+        s.ctx,
+        target,
+      );
+
+    expect(run("centerDevice", b.id)).toBe(true);
+    expect(run("resetRotation", b.id)).toBe(true);
+    const moved = devices(s).find((d) => d.id === b.id)!;
+    expect(moved.position).toEqual([0, 2, -1]);
+    expect(moved.rotation).toEqual([0, 0, 0]);
+    // Nothing left to reset: the entry is disabled and records nothing.
+    expect(run("resetRotation", b.id)).toBe(false);
+    expect(s.editor.getState().past.map((e) => e.label)).toEqual(["centralizar", "zerar rotação"]);
+
+    expect(run("toggleVisible", b.id)).toBe(true);
+    expect(devices(s).find((d) => d.id === b.id)!.visible).toBe(false);
+    expect(devices(s).find((d) => d.id === a.id)!.visible).not.toBe(false);
+
+    // A device that no longer exists disables every device action.
+    expect(run("duplicate", "gone")).toBe(false);
+    expect(run("removeDevice", b.id)).toBe(true);
+    // The last device cannot go, named or selected.
+    expect(run("removeDevice", a.id)).toBe(false);
+    expect(run("removeDevice")).toBe(false);
+    expect(devices(s)).toHaveLength(1);
+  });
+
+  it("the canvas menu's actions add the default device and select the camera", () => {
+    const s = setup();
+    expect(
+      runAction(
+        actions.find((x) => x.id === "addDevice")!,
+        s.ctx,
+      ),
+    ).toBe(true);
+    expect(devices(s)).toHaveLength(2);
+    expect(s.editor.getState().past.map((e) => e.label)).toEqual(["adicionar device"]);
+    runAction(
+      actions.find((x) => x.id === "selectCamera")!,
+      s.ctx,
+    );
+    expect(s.editor.getState().selectedId).toBeNull();
   });
 });

@@ -14,9 +14,12 @@ function subscribeAll(onChange: () => void): () => void {
   return () => stops.forEach((stop) => stop());
 }
 
-/** An action for a button or menu entry: whether it is enabled now, and how to run it. */
-export function useAction(id: ActionId) {
+/**
+ * An action for a button or menu entry: whether it is enabled now, and how to run it. `target`
+ * names the device of a layer row or context menu; without it device actions use the selection.
+ */
+export function useAction(id: ActionId, target?: string) {
   const action = actionById(id);
-  const enabled = useSyncExternalStore(subscribeAll, () => action.enabled(actionContext));
-  return { action, enabled, run: () => runAction(action, actionContext) };
+  const enabled = useSyncExternalStore(subscribeAll, () => action.enabled(actionContext, target));
+  return { action, enabled, run: () => runAction(action, actionContext, target) };
 }

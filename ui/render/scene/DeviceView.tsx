@@ -12,6 +12,7 @@ import { register, RenderRegistry } from "../registry";
 import { useImageTexture } from "../textures";
 import { hoverOutline } from "../viewport/hoverOutline";
 import { panMode, startPlaneDrag } from "../viewport/interaction";
+import { markDeviceMenu, stageHandlers } from "../viewport/stageHooks";
 import { GenericShape } from "./GenericShape";
 import { ModelView, useParsedModel } from "./ModelView";
 import { useScreenTexture } from "./screenTextures";
@@ -201,6 +202,8 @@ export function DeviceView({ device }: { device: Device }) {
     e.stopPropagation();
     e.nativeEvent.preventDefault();
     editorStore.getState().select(device.id);
+    markDeviceMenu(e.nativeEvent);
+    stageHandlers.contextMenu?.(e.nativeEvent.clientX, e.nativeEvent.clientY, device.id);
   };
 
   if (!entry) return null;

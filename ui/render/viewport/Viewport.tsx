@@ -24,6 +24,8 @@ import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
 import { fitAspect, type FittedBox } from "../../model/layout/fitAspect";
 import { CLICK_TOLERANCE_PX } from "./snapping";
 import { CentreGuides, RotationReadout } from "./overlays";
+import { DropRing, useStageDrop } from "./dropTarget";
+import { isDeviceMenu, stageHandlers } from "./stageHooks";
 
 const ORBIT_DEG_PER_PX = 0.4;
 const WHEEL_GROUP_MS = 400;
@@ -227,10 +229,12 @@ export function Viewport({
   const drawn = backgroundIsDrawn(scene.background);
 
   const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
+  const drop = useStageDrop(stage);
 
   return (
     <div
       ref={areaRef}
+      {...drop}
       style={{
         position: "absolute",
         inset: `${insets.top + ABOVE_FRAME_ROW}px ${insets.right}px ${insets.bottom}px ${insets.left}px`,
@@ -259,7 +263,10 @@ export function Viewport({
         ref={setStage}
         data-testid="stage"
         onPointerDown={(e) => startCameraDrag(e, frame.height, setGrabbing)}
-        onContextMenu={(e) => e.preventDefault()}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          if (!isDeviceMenu(e.nativeEvent)) stageHandlers.contextMenu?.(e.clientX, e.clientY, null);
+        }}
         style={{
           position: "absolute",
           left: (area.width - frame.width) / 2,
@@ -280,6 +287,7 @@ export function Viewport({
             reference={outputWidth}
           />
         )}
+        <DropRing />
         <CentreGuides width={frame.width} height={frame.height} />
         <RotationReadout />
         {frame.width > 0 && (

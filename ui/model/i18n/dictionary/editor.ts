@@ -18,6 +18,9 @@ export const editorTexts: Readonly<Record<string, string>> = {
   "O modelo 3D deste aparelho ainda será baixado": "This device's 3D model will be downloaded",
   prévia: "preview",
 
+  // File tab, catalogue and context menus
+  "Nome do projeto": "Project name",
+
   // Timeline
   Câmera: "Camera",
   Fundo: "Background",

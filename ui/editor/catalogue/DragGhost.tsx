@@ -1,0 +1,31 @@
+import { useStore } from "zustand";
+import { findDeviceModel } from "../../model/catalog";
+import { DeviceThumbnail } from "../../render/turntable/Thumbnails";
+import { deviceDragStore } from "./deviceDrag";
+import css from "./Catalogue.module.css";
+
+const GHOST = 124;
+const OUTSIDE_SCALE = 92 / 124;
+
+/** The picture that follows the pointer while a model is dragged, grabbed where it was pressed. */
+export function DragGhost() {
+  const { item, x, y, overCanvas, anchor, frame } = useStore(deviceDragStore);
+  const model = item ? findDeviceModel(item.modelId) : undefined;
+  if (!item || !model) return null;
+  return (
+    <div
+      className={css.ghost}
+      data-testid="drag-ghost"
+      data-over={overCanvas || undefined}
+      style={{
+        width: GHOST,
+        left: x - anchor.x * GHOST,
+        top: y - anchor.y * GHOST,
+        transformOrigin: `${anchor.x * 100}% ${anchor.y * 100}%`,
+        transform: `scale(${overCanvas ? 1 : OUTSIDE_SCALE})`,
+      }}
+    >
+      <DeviceThumbnail entry={model} color={item.color} base={frame} mark={false} />
+    </div>
+  );
+}

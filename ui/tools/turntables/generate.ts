@@ -1,0 +1,93 @@
+// Makes the pictures the interface ships: a turntable strip per model and per scene family and
+// a preview strip per animation preset, drawn by the interface's own strip renderer in headless
+// Chromium against the generated model library. Usage: generate.ts <output folder>
+import { mkdirSync, writeFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { createServer } from "vite";
+import { deviceModels } from "../../model/catalog";
+import { animPresets, scenePresets } from "../../model/presets";
+import { launchChromium, WEBGL_ARGS } from "../../e2e/helpers/chromium";
+
+const UI = resolve(import.meta.dirname, "../..");
+const out = resolve(process.argv[2] ?? resolve(UI, "public"));
+const PAGES = Number(process.env.TURNTABLE_PAGES ?? 3);
+
+type Job = { kind: "model" | "family" | "preset"; id: string; file: string };
+
+const only = process.env.TURNTABLE_ONLY?.split(",");
+const allJobs: Job[] = [
+  // Hidden models too: a saved project may still use one.
+  ...deviceModels.map((m) => ({
+    kind: "model" as const,
+    id: m.id,
+    file: `turntables/${m.id}.webp`,
+  })),
+  ...scenePresets.map((f) => ({
+    kind: "family" as const,
+    id: f.id,
+    file: `turntables/cena-${f.id}.webp`,
+  })),
+  ...animPresets.map((p) => ({
+    kind: "preset" as const,
+    id: p.id,
+    file: `preset-previews/${p.id}.webp`,
+  })),
+];
+const jobs = only ? allJobs.filter((j) => only.includes(j.id)) : allJobs;
+
+const started = performance.now();
+mkdirSync(resolve(out, "turntables"), { recursive: true });
+mkdirSync(resolve(out, "preset-previews"), { recursive: true });
+
+const server = await createServer({
+  configFile: resolve(UI, "vite.config.ts"),
+  root: UI,
+  logLevel: "error",
+  server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+  optimizeDeps: { entries: ["tools/turntables/page.html"] },
+});
+await server.listen();
+const address = server.httpServer!.address();
+if (!address || typeof address === "string") throw new Error("no port");
+const base = `http://127.0.0.1:${address.port}`;
+const browser = await launchChromium(WEBGL_ARGS);
+const failures: string[] = [];
+try {
+  const queue = [...jobs];
+  await Promise.all(
+    Array.from({ length: PAGES }, async () => {
+      const page = await browser.newPage();
+      page.on("pageerror", (e) => console.error("turntables:", e.message));
+      await page.goto(`${base}/tools/turntables/page.html`);
+      await page.waitForFunction(() => document.title === "ready", null, { timeout: 60_000 });
+      for (let job = queue.shift(); job; job = queue.shift()) {
+        const { kind, id, file } = job;
+        const t0 = performance.now();
+        try {
+          const data = await page.evaluate(
+            ([k, i]) =>
+              (
+                window as unknown as { turntables: Record<string, (id: string) => Promise<string>> }
+              ).turntables[k](i),
+            [kind, id] as const,
+          );
+          writeFileSync(resolve(out, file), Buffer.from(data, "base64"));
+          if (process.env.TURNTABLE_VERBOSE)
+            console.log(`${file} ${(performance.now() - t0).toFixed(0)} ms`);
+        } catch (e) {
+          failures.push(`${file}: ${e instanceof Error ? e.message.split("\n")[0] : String(e)}`);
+        }
+      }
+      await page.close();
+    }),
+  );
+} finally {
+  await browser.close();
+  await server.close();
+}
+const seconds = ((performance.now() - started) / 1000).toFixed(1);
+console.log(`turntables: ${jobs.length - failures.length} pictures in ${seconds} s`);
+if (failures.length > 0) {
+  for (const f of failures) console.error(`turntables: falhou ${f}`);
+  process.exit(1);
+}
