@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
+import { ExportDialog } from "./exportDialog/ExportDialog";
 import { HomeScreen } from "./home/HomeScreen";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
@@ -17,5 +18,5 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  return home ? <HomeScreen /> : <EditorFrame />;
+  return home ? <HomeScreen /> : <EditorFrame overlays={<ExportDialog />} />;
 }
