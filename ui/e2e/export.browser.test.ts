@@ -232,11 +232,11 @@ describe("cancelling and failures", () => {
     expect(outcome.whole.progress).toEqual([1, 2, 3, 4, 5, 6]);
     expect(outcome.cancelled).toMatchObject({
       outcome: "AbortError: Exportação cancelada",
-      calls: ["prores_begin", frame, frame, "prores_abort"],
+      calls: ["prores_begin", frame, frame, "prores_abort", "plugin:fs|remove"],
     });
     expect(outcome.failing).toMatchObject({
       outcome: "quadro com 12 bytes; esperados 12288",
-      calls: ["prores_begin", frame, frame, "prores_abort"],
+      calls: ["prores_begin", frame, frame, "prores_abort", "plugin:fs|remove"],
     });
   });
 

@@ -35,8 +35,10 @@ export async function exportProRes(
     }
     return await shell.invoke("prores_finish");
   } catch (error) {
-    // The shell drops the half-written movie; its own failure must not hide the first one.
+    // The shell stops the encoder; its own failure must not hide the first one. The encoder
+    // has started the movie by now: a half-written file is of no use to anyone, so it goes.
     await shell.invoke("prores_abort").catch(() => {});
+    await shell.invoke("plugin:fs|remove", { path: options.path }).catch(() => {});
     throw error;
   }
 }

@@ -59,7 +59,9 @@ export function ProgressBlock() {
       </div>
       <div className={css.timeLine} data-testid="export-time">
         <span>{t("{elapsed} decorridos", { elapsed: formatClock(elapsed) })}</span>
-        {left !== null && <span>{t("faltam cerca de {time}", { time: formatSpan(left) })}</span>}
+        {left !== null && progress.frame < progress.total && (
+          <span>{t("faltam cerca de {time}", { time: formatSpan(left) })}</span>
+        )}
       </div>
     </div>
   );
