@@ -89,13 +89,17 @@ describe("export dialog", () => {
     await choose(page, "Tipo de arquivo", "H.264 · mp4");
 
     // Cancelled halfway: no error, and the next run can start at once.
-    await hook(page, "h.editor.getState().setDuration(20);");
+    // Long enough (1440 frames) never to end on its own before the cancel.
+    await hook(page, "h.editor.getState().setDuration(60);");
     await dialog.getByRole("button", { name: "Continuar" }).click();
-    await dialog.getByText(/Quadro [1-9]\d* de 480/).waitFor();
+    await dialog.getByText(/Quadro [1-9]\d* de 1440/).waitFor();
+    // Two seconds after the first frame the time left shows beside the time spent.
+    await dialog.getByText(/^faltam cerca de \d/).waitFor();
     expect(await page.getByTestId("export-button").textContent()).toBe("Exportando…");
     await expect.poll(() => page.title()).toMatch(/^\d+% — Pravelin$/);
     await shot(page, "export-dialog-progress.png");
     await page.keyboard.press("Escape"); // refused while running
+    expect(await exporter(page, "running")).toBe(true);
     expect(await dialog.isVisible()).toBe(true);
     await dialog.getByRole("button", { name: "Cancelar" }).click();
     await expect.poll(() => exporter(page, "running")).toBe(false);
