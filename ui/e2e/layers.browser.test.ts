@@ -90,9 +90,7 @@ describe("left panel", () => {
     await page.close();
   });
 
-  // Open fault: with software WebGL the drag of the details picture reaches the stage but adds
-  // nothing; not yet found.
-  it.skip("drags the details picture onto the viewport in the chosen colour", async () => {
+  it("drags the details picture onto the viewport in the chosen colour", async () => {
     const page = await openEditor();
     await page.getByRole("tab", { name: "Aparelhos" }).click();
     const tile = page.locator('[data-testid=model-tile][data-model="galaxy-s25"]');
@@ -102,14 +100,18 @@ describe("left panel", () => {
     await details.getByRole("button", { name: galaxy.colors[1].name }).click();
     // The colour tiles draw their strips live (software WebGL holds the page meanwhile), so the
     // picture is dragged without waiting for the page to stand still.
-    await page
-      .getByTestId("details-picture")
-      .dragTo(stage, { targetPosition: { x: 60, y: 60 }, force: true, timeout: 100_000 });
+    // Dropped near the stage's top right: the details panel floats over its left part.
+    const frame = (await stage.boundingBox())!;
+    await page.getByTestId("details-picture").dragTo(stage, {
+      targetPosition: { x: frame.width - 60, y: 60 },
+      force: true,
+      timeout: 100_000,
+    });
     const all = await devices(page);
     expect(all).toHaveLength(2);
     expect(all[1]).toMatchObject({ modelId: "galaxy-s25", color: galaxy.colors[1].hex });
-    // Dropped up and left of the centre: the device lands up and left of the first drop.
-    expect(all[1].position[0]).toBeLessThan(all[0].position[0]);
+    // Dropped up and right of the centre: the device lands up and right of the first one.
+    expect(all[1].position[0]).toBeGreaterThan(all[0].position[0]);
     expect(all[1].position[1]).toBeGreaterThan(all[0].position[1]);
 
     await page.close();

@@ -3,6 +3,7 @@ import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
 import { EditorFrame } from "./frame/EditorFrame";
 import { Inspector } from "./inspector/Inspector";
+import { ExportDialog } from "./exportDialog/ExportDialog";
 import { HomeScreen } from "./home/HomeScreen";
 import { FramePickers } from "./pickers/FramePickers";
 import { Timeline } from "./timeline/Timeline";
@@ -31,7 +32,12 @@ export function App() {
       timeline={<Timeline />}
       filePanel={<FilePanel />}
       catalogue={<Catalogue />}
-      overlays={<LeftPanelOverlays />}
+      overlays={
+        <>
+          <LeftPanelOverlays />
+          <ExportDialog />
+        </>
+      }
     />
   );
 }

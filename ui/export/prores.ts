@@ -35,7 +35,9 @@ export async function exportProRes(
     }
     return await shell.invoke("prores_finish");
   } catch (error) {
-    // The shell drops the half-written movie; its own failure must not hide the first one.
+    // The shell stops the encoder, which removes its own half-written temporary file; the
+    // destination was never touched, so a movie the user already had there stays. The abort's
+    // own failure must not hide the first one.
     await shell.invoke("prores_abort").catch(() => {});
     throw error;
   }

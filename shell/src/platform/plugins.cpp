@@ -158,6 +158,17 @@ void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
 void Shell::register_plugins() {
   auto dialog = [this](bool save) {
     return [this, save](PluginCall& call) {
+      // Tests under a bare X server cannot answer a native dialog: with this folder set, a
+      // save dialog answers at once with the proposed file name inside it.
+      const char* answer_dir = save ? g_getenv("PRAVELIN_TEST_SAVE_DIR") : nullptr;
+      if (answer_dir != nullptr && *answer_dir != '\0') {
+        const std::filesystem::path name =
+            std::filesystem::path(optional_arg<std::string>(call.inv, "defaultPath", ""))
+                .filename();
+        return call.respond(name.empty()
+                                ? Reply::ok()
+                                : Reply::ok((std::filesystem::path(answer_dir) / name).string()));
+      }
       Window* parent = windows_->find(call.window);
       const std::string title =
           optional_arg<std::string>(call.inv, "title", save ? "Salvar" : "Abrir");

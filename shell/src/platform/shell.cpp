@@ -440,6 +440,16 @@ void Shell::create_windows() {
     g_signal_connect(w->view, "web-process-terminated",
                      G_CALLBACK(&Shell::on_web_process_terminated), this);
     g_signal_connect(w->window, "delete-event", G_CALLBACK(&Shell::on_delete_event), this);
+    // The window's title follows the page's, so what the page puts there (an export's
+    // percentage) shows in the task bar; a page without a title keeps the configured one.
+    g_signal_connect(w->view, "notify::title",
+                     G_CALLBACK(+[](GObject* view, GParamSpec*, gpointer window) {
+                       const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(view));
+                       if (title != nullptr && *title != '\0') {
+                         gtk_window_set_title(GTK_WINDOW(window), title);
+                       }
+                     }),
+                     w->window);
     g_signal_connect(w->window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                        auto* windows = static_cast<Windows*>(data);
                        windows->forget(widget);

@@ -45,6 +45,12 @@ export const exportTexts: Readonly<Record<string, string>> = {
   "Mostrar no Finder": "Show in Finder",
   Fechar: "Close",
   "Exportar outro": "Export Another",
+  "Formato de saída": "Output format",
+  Tamanho: "Size",
+  "Formato da imagem": "Image format",
+  "Quadros por segundo": "Frames per second",
+  "{elapsed} decorridos": "{elapsed} elapsed",
+  "faltam cerca de {time}": "about {time} left",
 
   // Outcomes
   "Salvo em {path}": "Saved to {path}",
