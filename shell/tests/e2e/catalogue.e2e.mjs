@@ -50,7 +50,9 @@ async function find(test, ms = 60000) {
 async function run() {
   const button = await find(() => [...document.querySelectorAll("button")].find((b) => ["Novo projeto", "New project"].includes(b.textContent.trim())));
   if (!button) return report({ name: "the home screen appears", ok: false }).then(() => report({ done: true }));
-  await wait(3000);
+  // The window's first paint on a busy machine: wait before aiming at the button.
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await wait(4000);
   await action("click", onScreen(button));
   const tab = await find(() => [...document.querySelectorAll('[role="tab"]')].find((b) => ["Aparelhos", "Devices"].includes(b.textContent.trim())), 20000);
   if (!tab) return report({ name: "the editor opens", ok: false }).then(() => report({ done: true }));

@@ -51,7 +51,9 @@ async function clickNewProject() {
     if (Date.now() - started > 60000) return false;
     await wait(300);
   }
-  await wait(1200);
+  // The window shows once the interface says it is ready; give its first paint time on a busy machine.
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await wait(4000);
   await report({ name: "the home screen appears", ok: true, detail: button.textContent });
   await action("screenshot", "inspector-home-shell.png");
   // The button's centre on the X screen: the page's own offset inside the window plus the window's place.

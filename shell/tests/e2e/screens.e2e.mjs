@@ -57,7 +57,10 @@ async function typeAddress(text) {
 async function main() {
   const start = await until(() => byText("Novo projeto"), 60000);
   if (!start) return fail("the home screen appears", "no Novo projeto");
-  await wait(800);
+  // The window shows once the interface says it is ready; give its first paint time on a busy
+  // machine before a real pointer presses anything.
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  await wait(4000);
   await click(start);
   const tab = await until(() => document.querySelector('[data-testid="screen-tab"]'), 30000);
   if (!tab) return fail("the screen tab appears", "none");
