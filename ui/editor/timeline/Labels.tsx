@@ -89,7 +89,8 @@ export const TargetLabel = memo(function TargetLabel(props: {
           <DeviceIcon modelId={props.modelId ?? ""} />
         )}
       </span>
-      <span className={css.name}>{props.kind === "camera" ? t(props.name) : props.name}</span>
+      {/* Camera and stored light names ("Luz 1") are dictionary texts; device names are not. */}
+      <span className={css.name}>{props.kind === "device" ? props.name : t(props.name)}</span>
     </div>
   );
 });
