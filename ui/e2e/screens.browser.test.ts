@@ -145,7 +145,8 @@ describe("screen pictures", () => {
     await expect
       .poll(() =>
         page
-          .getByRole("textbox", { name: "Zoom" })
+          .getByTestId("crop-dialog")
+          .getByRole("textbox", { name: "Zoom", exact: true })
           .inputValue()
           .catch(() => ""),
       )
@@ -230,7 +231,9 @@ describe("screen pictures", () => {
     ];
     for (const [, file, message] of cases) {
       await pickFile(page, "Trocar imagem…", file);
-      await expect.poll(() => page.getByRole("alert").textContent()).toBe(message);
+      await expect
+        .poll(() => page.getByTestId("screen-tab").getByRole("alert").textContent())
+        .toBe(message);
       expect(await page.getByTestId("crop-dialog").count()).toBe(0);
       expect(await hook(page, "return d.media.type;")).toBe("none");
     }
@@ -250,7 +253,12 @@ describe("recorded sites and the model switch", () => {
       "http://127.0.0.1:9/pagina",
     );
     // Outside the application nothing can be recorded, and the panel says so.
-    expect(await page.getByRole("button", { name: "Gravar" }).isDisabled()).toBe(true);
+    expect(
+      await page
+        .getByTestId("screen-tab")
+        .getByRole("button", { name: "Gravar", exact: true })
+        .isDisabled(),
+    ).toBe(true);
     await page.getByText("A gravação de sites só funciona no aplicativo.").waitFor();
     await page.screenshot({ path: resolve(shots, "screens-site-panel.png") });
 
@@ -295,9 +303,14 @@ describe("recorded sites and the model switch", () => {
     expect(await lastHistory(page)).toBe("trocar device");
     await expect.poll(() => pill.textContent()).toBe("Pixel 4a");
     await expect
-      .poll(() => page.getByRole("alert").textContent())
+      .poll(() => page.getByTestId("screen-tab").getByRole("alert").textContent())
       .toBe("A gravação de sites só funciona no aplicativo");
-    expect(await page.getByRole("button", { name: "Gravar" }).count()).toBe(1);
+    expect(
+      await page
+        .getByTestId("screen-tab")
+        .getByRole("button", { name: "Gravar", exact: true })
+        .count(),
+    ).toBe(1);
   });
 
   it("shows the model picker with groups and the current model highlighted", async () => {
