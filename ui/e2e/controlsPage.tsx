@@ -21,17 +21,7 @@ import {
   Select,
 } from "../editor/controls";
 import styles from "./controlsPage.module.css";
-
-const LIGHT_PRESETS = [
-  ["Branco", "#FFFFFF"],
-  ["Quente", "#FFD8A8"],
-  ["Frio", "#BFD9FF"],
-  ["Âmbar", "#FFA94D"],
-  ["Rosa", "#FF8FB1"],
-  ["Violeta", "#B197FC"],
-  ["Ciano", "#66D9E8"],
-  ["Verde", "#8CE99A"],
-] as const;
+import { LIGHT_PRESETS } from "../model/lightPresets";
 
 const BACKGROUND_TYPES: Array<[BackgroundType, string]> = [
   ["transparent", "Transparente"],
@@ -179,7 +169,7 @@ function LightPanel() {
           label={t("Cor")}
           color={light.color}
           onChange={(color) => update(light.id, { color })}
-          presets={LIGHT_PRESETS.map(([name, hex]) => ({ name: t(name), hex }))}
+          presets={LIGHT_PRESETS.map(({ name, hex }) => ({ name: t(name), hex }))}
           historyLabel="cor da luz"
         />
       </div>

@@ -7,17 +7,7 @@ import { useTranslate } from "../language";
 import { Caption, Row, SceneNumberField } from "./fields";
 import { lightSizeFromPercent } from "./values";
 import css from "./panels.module.css";
-
-export const LIGHT_PRESETS = [
-  { name: "Branco", hex: "#FFFFFF" },
-  { name: "Quente", hex: "#FFD8A8" },
-  { name: "Frio", hex: "#BFD9FF" },
-  { name: "Âmbar", hex: "#FFA94D" },
-  { name: "Rosa", hex: "#FF8FB1" },
-  { name: "Violeta", hex: "#B197FC" },
-  { name: "Ciano", hex: "#66D9E8" },
-  { name: "Verde", hex: "#8CE99A" },
-] as const;
+import { LIGHT_PRESETS } from "../../model/lightPresets";
 
 /** One light: where it comes from, how strong and how large it is, and its colour. */
 export function LightPanel({ lightId }: { lightId: string }) {
