@@ -2,29 +2,19 @@
 // typing and stepping number fields, their undo bursts, and the colour picker's opening,
 // dismissal, hex entry and one undo step per change.
 import type { Browser, Locator, Page } from "playwright-core";
-import { createServer, type ViteDevServer } from "vite";
+import { startDevServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { resolve } from "node:path";
 import { launchChromium } from "./helpers/chromium";
 
-let server: ViteDevServer;
+let server: TestServer;
 let browser: Browser;
 let page: Page;
 let url: string;
 
 beforeAll(async () => {
-  server = await createServer({
-    configFile: false,
-    root: resolve(__dirname, ".."),
-    logLevel: "silent",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
-    // Every dependency of the page is pre-bundled up front, so nothing reloads mid-test.
-    optimizeDeps: { entries: ["e2e/controlsPage.tsx"] },
-  });
-  await server.listen();
-  const address = server.httpServer!.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  url = `http://127.0.0.1:${address.port}/e2e/controlsApp.html`;
+  // Every dependency of the page is pre-bundled up front, so nothing reloads mid-test.
+  server = await startDevServer({ optimizeDeps: { entries: ["e2e/controlsPage.tsx"] } });
+  url = `${server.base}/e2e/controlsApp.html`;
   browser = await launchChromium();
   const context = await browser.newContext({
     locale: "pt-BR",

@@ -3,14 +3,14 @@
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import { unzipSync } from "fflate";
 import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "./helpers/chromium";
-import { createServer, type ViteDevServer } from "vite";
+import { blankPage, startDevServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-let server: ViteDevServer;
+let server: TestServer;
 let base: string;
 let browser: Browser;
 let page: Page;
@@ -18,31 +18,14 @@ let dir: string;
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "pravelin-export-"));
-  server = await createServer({
-    configFile: false,
-    root: resolve(__dirname, ".."),
-    logLevel: "silent",
-    server: { host: "127.0.0.1", port: 0, strictPort: false, hmr: false },
+  server = await startDevServer({
     optimizeDeps: {
       noDiscovery: true,
       include: ["react", "zustand", "zustand/middleware/immer", "immer"],
     },
-    plugins: [
-      {
-        name: "blank-page",
-        configureServer(s) {
-          s.middlewares.use("/__blank", (_req, res) => {
-            res.setHeader("content-type", "text/html");
-            res.end("<!doctype html><title>export</title>");
-          });
-        },
-      },
-    ],
+    routes: { "/__blank": blankPage("export") },
   });
-  await server.listen();
-  const address = server.httpServer!.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  base = `http://127.0.0.1:${address.port}`;
+  base = server.base;
   browser = await launchChromium();
   page = await (await browser.newContext()).newPage();
   await page.goto(`${base}/__blank`);

@@ -5,7 +5,8 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { build, preview, type PreviewServer } from "vite";
+import { build } from "vite";
+import { startPreviewServer, type TestServer } from "./helpers/server";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
 import { serializeProject } from "../model/files/format";
@@ -17,7 +18,7 @@ const THUMBNAIL =
   "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAAEUlEQVR4nGP4z8DwHwyBDABJ+gX7hWJHvgAAAABJRU5ErkJggg==";
 
 let outDir: string;
-let server: PreviewServer;
+let server: TestServer;
 let base: string;
 let browser: Browser;
 let pageErrors: string[] = [];
@@ -25,15 +26,8 @@ let pageErrors: string[] = [];
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), "pravelin-home-"));
   await build({ root: ui, logLevel: "silent", build: { outDir, emptyOutDir: true } });
-  server = await preview({
-    root: ui,
-    logLevel: "silent",
-    build: { outDir },
-    preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
-  });
-  const address = server.httpServer.address();
-  if (!address || typeof address === "string") throw new Error("no port");
-  base = `http://127.0.0.1:${address.port}`;
+  server = await startPreviewServer({ outDir });
+  base = server.base;
   browser = await launchChromium(WEBGL_ARGS);
 });
 

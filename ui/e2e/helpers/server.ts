@@ -51,11 +51,12 @@ export async function startDevServer(
   return { base: baseOf(server.httpServer!.address()), close: () => server.close() };
 }
 
-/** Serves the built interface (`dist/`) with the project's own Vite config. */
-export async function startPreviewServer(): Promise<TestServer> {
+/** Serves the built interface (`dist/`, or `outDir`) with the project's own Vite config. */
+export async function startPreviewServer(options: { outDir?: string } = {}): Promise<TestServer> {
   const server = await preview({
     root: UI_ROOT,
     logLevel: "silent",
+    ...(options.outDir && { build: { outDir: options.outDir } }),
     preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
   });
   return {
