@@ -1,3 +1,4 @@
+import { UNREADABLE_COLOR } from "../../model/files/normalize";
 import { useState } from "react";
 import { Image as ImageIcon, Video } from "lucide-react";
 import { useEditorStore } from "../../bindings/stores";
@@ -137,7 +138,7 @@ function ColorField({ field, label }: { field: "color" | "from" | "to"; label: s
   const t = useTranslate();
   const color = useScene((scene) => {
     const bg = scene.background as unknown as Record<string, string>;
-    return bg[field] ?? "#000000";
+    return bg[field] ?? UNREADABLE_COLOR;
   });
   return (
     <Row keyframe={{ targetId: BACKGROUND_TARGET, group: field }}>

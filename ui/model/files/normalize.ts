@@ -27,7 +27,8 @@ const DEFAULT_FPS = 60;
 /** The shortest duration the editor gives a project. */
 const MIN_DURATION = 0.1;
 /** What a colour that is not "#" and six hexadecimal digits reads as wherever it is animated. */
-const UNREADABLE_COLOR = "#000000";
+/** What a background colour that cannot be read counts as (animation reads it the same way). */
+export const UNREADABLE_COLOR = "#000000";
 const HEX_COLOR = /^\s*#?[0-9a-fA-F]{6}\s*$/;
 
 const isRecord = (v: unknown): v is Json =>
