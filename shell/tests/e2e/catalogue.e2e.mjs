@@ -2,28 +2,15 @@
 // tiles with their shipped turning pictures, and a real pointer drag (xdotool) of a tile onto
 // the viewport adds that model to the scene. Screenshots of the display are kept under the
 // build folder.
-import { spawn, spawnSync } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  statSync,
-} from "node:fs";
-import http from "node:http";
+import { spawnSync } from "node:child_process";
+import { existsSync, statSync } from "node:fs";
 import path from "node:path";
+import { click, screenshot, serveApp, startModelService } from "./app-page.mjs";
 
 let service;
 let site;
 let shots;
 const taken = [];
-
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".png": "image/png",
-  ".webp": "image/webp",
-};
 
 // Runs in the page: opens the editor and the catalogue, waits for the pictures, drags a tile.
 const reporter = (origin) => `
@@ -90,32 +77,6 @@ async function run() {
 run();
 </script>`;
 
-function serveDist(root, harnessOrigin) {
-  const dist = path.join(root, "ui/dist");
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      const url = new URL(req.url, "http://127.0.0.1");
-      let file = path.join(dist, decodeURIComponent(url.pathname));
-      if (
-        !file.startsWith(dist) ||
-        !existsSync(file) ||
-        statSync(file).isDirectory()
-      )
-        file = path.join(dist, "index.html");
-      let body = readFileSync(file);
-      if (file.endsWith("index.html"))
-        body = body
-          .toString()
-          .replace("</body>", `${reporter(harnessOrigin)}</body>`);
-      res.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
-      });
-      res.end(body);
-    });
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
-
 function xdo(env, args) {
   const r = spawnSync("xdotool", args, {
     encoding: "utf8",
@@ -128,27 +89,10 @@ export default {
   page: "bridge.html",
   timeoutMs: 150_000,
   async prepare(context) {
-    const acervo = path.resolve(
-      path.dirname(context.shellBin),
-      "../acervo/acervo",
+    ({ child: service, base: context.apiBase } = await startModelService(context));
+    site = await serveApp(context.root, (html) =>
+      html.replace("</body>", `${reporter(context.origin)}</body>`),
     );
-    service = spawn(
-      acervo,
-      ["--port", "0", "--library", path.join(context.root, "library")],
-      {
-        stdio: ["ignore", "pipe", "ignore"],
-      },
-    );
-    process.on("exit", () => service.kill());
-    context.apiBase = await new Promise((resolve, reject) => {
-      let out = "";
-      service.stdout.on("data", (chunk) => {
-        out += chunk;
-        if (out.includes("\n")) resolve(out.split("\n")[0]);
-      });
-      service.on("exit", () => reject(new Error("acervo did not start")));
-    });
-    site = await serveDist(context.root, context.origin);
     context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
     shots = path.join(path.dirname(context.shellBin), "../screenshots");
   },
@@ -160,13 +104,7 @@ export default {
     screenshot({ env }, name) {
       const file = path.join(shots, name);
       taken.push(file);
-      mkdirSync(shots, { recursive: true });
-      const r = spawnSync(
-        "ffmpeg",
-        ["-loglevel", "error", "-y", "-f", "x11grab", "-i", env.DISPLAY, "-frames:v", "1", file],
-        { encoding: "utf8" },
-      );
-      return { status: r.status, error: r.stderr };
+      return screenshot(env.DISPLAY, file);
     },
     slide({ env }, { x, y, dx }) {
       const steps = [];
@@ -183,13 +121,7 @@ export default {
       steps.push("sleep", "0.3", "mouseup", "1");
       return xdo(env, steps);
     },
-    click({ env }, { x, y }) {
-      const r = spawnSync("xdotool", ["mousemove", String(x), String(y), "click", "1"], {
-        encoding: "utf8",
-        env: { ...process.env, DISPLAY: env.DISPLAY },
-      });
-      return { status: r.status, error: r.stderr };
-    },
+    click: ({ env }, { x, y }) => click(env.DISPLAY, x, y),
   },
   check() {
     service.kill();

@@ -2,16 +2,9 @@
 // click on "Novo projeto" reaches the editor, the selected device's panels show in the right
 // panel, and a real click on its "Paisagem" button turns the device as one undo step. A
 // screenshot of the display with the inspector is kept under the build folder.
-import { spawn, spawnSync } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  readFileSync,
-  readdirSync,
-  statSync,
-} from "node:fs";
-import http from "node:http";
+import { existsSync, readdirSync, statSync } from "node:fs";
 import path from "node:path";
+import { click, screenshot, serveApp, startModelService } from "./app-page.mjs";
 
 let service;
 
@@ -28,13 +21,6 @@ function findFile(dir, suffix) {
 let site;
 let shots;
 const taken = [];
-
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".png": "image/png",
-};
 
 // Runs in the page once the interface is up: waits until the device is drawn,
 // measures the 3D canvas and reports to the harness.
@@ -110,57 +96,14 @@ async function check() {
 check();
 </script>`;
 
-function serveDist(root, harnessOrigin) {
-  const dist = path.join(root, "ui/dist");
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      const url = new URL(req.url, "http://127.0.0.1");
-      let file = path.join(dist, decodeURIComponent(url.pathname));
-      if (
-        !file.startsWith(dist) ||
-        !existsSync(file) ||
-        statSync(file).isDirectory()
-      )
-        file = path.join(dist, "index.html");
-      let body = readFileSync(file);
-      if (file.endsWith("index.html"))
-        body = body
-          .toString()
-          .replace("</body>", `${reporter(harnessOrigin)}</body>`);
-      res.writeHead(200, {
-        "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream",
-      });
-      res.end(body);
-    });
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
-
 export default {
   page: "bridge.html",
   timeoutMs: 150_000,
   async prepare(context) {
-    const acervo = path.resolve(
-      path.dirname(context.shellBin),
-      "../acervo/acervo",
+    ({ child: service, base: context.apiBase } = await startModelService(context));
+    site = await serveApp(context.root, (html) =>
+      html.replace("</body>", `${reporter(context.origin)}</body>`),
     );
-    service = spawn(
-      acervo,
-      ["--port", "0", "--library", path.join(context.root, "library")],
-      {
-        stdio: ["ignore", "pipe", "ignore"],
-      },
-    );
-    process.on("exit", () => service.kill());
-    context.apiBase = await new Promise((resolve, reject) => {
-      let out = "";
-      service.stdout.on("data", (chunk) => {
-        out += chunk;
-        if (out.includes("\n")) resolve(out.split("\n")[0]);
-      });
-      service.on("exit", () => reject(new Error("acervo did not start")));
-    });
-    site = await serveDist(context.root, context.origin);
     context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
     shots = path.join(path.dirname(context.shellBin), "../screenshots");
   },
@@ -172,21 +115,9 @@ export default {
     screenshot({ env }, name) {
       const file = path.join(shots, name);
       taken.push(file);
-      mkdirSync(shots, { recursive: true });
-      const r = spawnSync(
-        "ffmpeg",
-        ["-loglevel", "error", "-y", "-f", "x11grab", "-i", env.DISPLAY, "-frames:v", "1", file],
-        { encoding: "utf8" },
-      );
-      return { status: r.status, error: r.stderr };
+      return screenshot(env.DISPLAY, file);
     },
-    click({ env }, { x, y }) {
-      const r = spawnSync("xdotool", ["mousemove", String(x), String(y), "click", "1"], {
-        encoding: "utf8",
-        env: { ...process.env, DISPLAY: env.DISPLAY },
-      });
-      return { status: r.status, error: r.stderr };
-    },
+    click: ({ env }, { x, y }) => click(env.DISPLAY, x, y),
   },
   check({ home }) {
     service.kill();

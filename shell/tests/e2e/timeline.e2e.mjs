@@ -1,16 +1,13 @@
 // The timeline in the real shell: an example project loaded into the editor shows its rows, the
 // ruler and the key diamonds; a real pointer press on the ruler moves the playhead. A
 // screenshot of the display is kept under the build folder.
-import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, statSync } from "node:fs";
-import http from "node:http";
+import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
+import { click, screenshot, serveApp, startModelService } from "./app-page.mjs";
 
 let site;
 let shot;
 let service;
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
 
 const reporter = (origin, project) => `
 <script type="module">
@@ -50,66 +47,23 @@ async function run() {
 run();
 </script>`;
 
-function serveDist(root, harnessOrigin) {
-  const dist = path.join(root, "ui/dist");
-  const file = JSON.parse(readFileSync(path.join(root, "examples/telefone-girando.pravelin"), "utf8"));
-  return new Promise((resolve) => {
-    const server = http.createServer((req, res) => {
-      const url = new URL(req.url, "http://127.0.0.1");
-      let target = path.join(dist, decodeURIComponent(url.pathname));
-      if (!target.startsWith(dist) || !existsSync(target) || statSync(target).isDirectory())
-        target = path.join(dist, "index.html");
-      let body = readFileSync(target);
-      if (target.endsWith("index.html"))
-        body = body.toString().replace("</body>", `${reporter(harnessOrigin, file.project)}</body>`);
-      res.writeHead(200, { "Content-Type": TYPES[path.extname(target)] ?? "application/octet-stream" });
-      res.end(body);
-    });
-    server.listen(0, "127.0.0.1", () => resolve(server));
-  });
-}
-
 export default {
   page: "bridge.html",
   timeoutMs: 150_000,
   async prepare(context) {
     // The model service, so the phone is drawn too.
-    service = spawn(
-      path.resolve(path.dirname(context.shellBin), "../acervo/acervo"),
-      ["--host", "127.0.0.1", "--port", "0", "--library", path.join(context.root, "library")],
-      { stdio: ["ignore", "pipe", "ignore"] },
+    ({ child: service, base: context.apiBase } = await startModelService(context));
+    const file = JSON.parse(readFileSync(path.join(context.root, "examples/telefone-girando.pravelin"), "utf8"));
+    site = await serveApp(context.root, (html) =>
+      html.replace("</body>", `${reporter(context.origin, file.project)}</body>`),
     );
-    process.on("exit", () => service.kill());
-    context.apiBase = await new Promise((resolve, reject) => {
-      let out = "";
-      service.stdout.on("data", (chunk) => {
-        out += chunk;
-        if (out.includes("\n")) resolve(out.split("\n")[0]);
-      });
-      service.on("exit", () => reject(new Error("acervo did not start")));
-    });
-    site = await serveDist(context.root, context.origin);
     context.appUrl = `http://127.0.0.1:${site.address().port}/index.html?test`;
     shot = path.join(path.dirname(context.shellBin), "../screenshots/timeline-shell.png");
   },
   env: ({ appUrl, apiBase }) => ({ PRAVELIN_DEV_URL: appUrl, PRAVELIN_API_BASE: apiBase }),
   actions: {
-    screenshot({ env }) {
-      mkdirSync(path.dirname(shot), { recursive: true });
-      const r = spawnSync(
-        "ffmpeg",
-        ["-loglevel", "error", "-y", "-f", "x11grab", "-i", env.DISPLAY, "-frames:v", "1", shot],
-        { encoding: "utf8" },
-      );
-      return { status: r.status, error: r.stderr };
-    },
-    click({ env }, { x, y }) {
-      const r = spawnSync("xdotool", ["mousemove", String(x), String(y), "click", "1"], {
-        encoding: "utf8",
-        env: { ...process.env, DISPLAY: env.DISPLAY },
-      });
-      return { status: r.status, error: r.stderr };
-    },
+    screenshot: ({ env }) => screenshot(env.DISPLAY, shot),
+    click: ({ env }, { x, y }) => click(env.DISPLAY, x, y),
   },
   check() {
     service.kill();
