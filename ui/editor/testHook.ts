@@ -5,6 +5,8 @@ import { evaluateProject } from "../model/animation";
 import { useExportStore } from "../export/exportStore";
 import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
 import { RenderRegistry } from "../render/registry";
+import { setRenderReference } from "../render/quality";
+import { frameDiff } from "../render/frameDiff";
 import { useInteraction } from "../render/viewport/interaction";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
@@ -52,6 +54,8 @@ export function installTestHook(): void {
     deviceLocalBox,
     evaluateProject,
     poseScene,
+    setRenderReference,
+    frameDiff,
     handleWindowClose,
     timeline: { buildRows, flattenRows, TimesCache, view: timelineView, timing: timelineTiming },
     turntables: { renderTurntableStrip, stripRenderCount, getDeviceModel },

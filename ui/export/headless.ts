@@ -9,6 +9,8 @@ import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
 import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
+import { setRenderReference } from "../render/quality";
+import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 
 export interface ExportJob {
   out: string;
@@ -17,6 +19,8 @@ export interface ExportJob {
   fps: number;
   /** Test runs may shorten the readiness wait; real jobs never send it. */
   readyTimeoutMs?: number;
+  /** Frames drawn exactly as the live viewport draws them (PRAVELIN_RENDER_REFERENCE=1). */
+  renderReference?: boolean;
 }
 
 /** The live scene, as far as readiness goes (filled in by the renderer). */
@@ -115,6 +119,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     return;
   }
   if (!job) return;
+  setRenderReference(job.renderReference === true);
   // The page cannot know the terminal's working folder, and the shell's file access
   // refuses relative paths: say so now rather than after rendering every frame.
   if (!job.out.startsWith("/")) {
@@ -142,6 +147,13 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     );
     if (job.format === RENDER_ONLY) {
       message = await renderOnly(job);
+      ok = true;
+      return;
+    }
+    if (job.format === RENDER_PROFILE) {
+      const project = editorStore.getState().project;
+      const { width, height } = outputSizeFor(project, job.height);
+      message = await runRenderProfile(project, width, height, frameTimes(project.duration, job.fps));
       ok = true;
       return;
     }

@@ -9,6 +9,8 @@ import { environmentRotationFor } from "./lights";
 import { poseLightRig } from "./scene/Lights";
 import { poseDeviceGroup } from "./scene/DeviceView";
 import { bodyOf, poseCamera } from "./scene/SceneRoot";
+import { exportShortcuts, type ExportShortcuts } from "./exportShortcuts";
+import { renderReference } from "./quality";
 
 export const VIEWPORT_NOT_READY = "Viewport não está pronto para exportar";
 export const NO_BACKGROUND_CONTEXT = "contexto 2D indisponível para o fundo";
@@ -21,6 +23,15 @@ export interface FrameRenderer {
   prepareAt: (t: number) => Promise<void>;
   renderAt: (t: number) => void;
   dispose: () => void;
+  /** Whether the last frame drew its shadow map anew (always, in the reference mode). */
+  readonly shadowRedrawn: boolean;
+}
+
+/** Marks between the steps of `renderAt`, for the per-pass benchmark. */
+export interface FrameProbe {
+  posed(): void;
+  drawn(): void;
+  composited(): void;
 }
 
 /**
@@ -92,6 +103,7 @@ export function createFrameRenderer(
   project: Project,
   width: number,
   height: number,
+  probe?: FrameProbe,
 ): FrameRenderer {
   const live = RenderRegistry.state;
   if (!live) throw new Error(VIEWPORT_NOT_READY);
@@ -124,12 +136,16 @@ export function createFrameRenderer(
   gl.setSize(w, h, false);
   camera.aspect = w / h;
   camera.updateProjectionMatrix();
+  const shortcuts: ExportShortcuts | null = renderReference() ? null : exportShortcuts(gl, scene);
 
   let disposed = false;
   const fr: FrameRenderer = {
     canvas: composite ?? gl.domElement,
     width: w,
     height: h,
+    get shadowRedrawn() {
+      return shortcuts?.shadowRedrawn ?? true;
+    },
     async prepareAt(t) {
       const s = evaluateProject(project, t);
       await preloadBackgroundImage(s.background);
@@ -148,16 +164,21 @@ export function createFrameRenderer(
       camera.aspect = w / h;
       camera.updateProjectionMatrix();
       for (const hook of poseHooks) hook(project, s, t);
+      shortcuts?.beforeRender();
+      probe?.posed();
       // Per-frame callbacks run first so that aids which hide themselves while exporting do so.
       live.renderNow();
+      probe?.drawn();
       if (ctx && composite) {
         paintBackground(ctx, s.background, w, h, project.outputWidth);
         ctx.drawImage(gl.domElement, 0, 0, w, h);
       }
+      probe?.composited();
     },
     dispose() {
       if (disposed) return;
       disposed = true;
+      shortcuts?.restore();
       RenderRegistry.exporting = false;
       for (const o of hidden) o.visible = true;
       for (const hook of restoreHooks) hook();

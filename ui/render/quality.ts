@@ -21,3 +21,28 @@ export function renderQuality(): RenderQuality {
   cached = params?.has("test") && params.has("lite") ? LITE : FULL;
   return cached;
 }
+
+/**
+ * Exported frames take cheaper paths that leave the picture the same within a
+ * small tolerance (see `exportShortcuts.ts`). The reference mode turns them
+ * off, so frames are drawn exactly as the live viewport draws them; the shell
+ * selects it with PRAVELIN_RENDER_REFERENCE=1.
+ */
+let reference = false;
+
+export function setRenderReference(on: boolean): void {
+  reference = on;
+}
+
+export function renderReference(): boolean {
+  return reference;
+}
+
+/**
+ * The shadow map's side in exported frames. The studio shadow is blurred over
+ * about a tenth of the map, so a quarter of the live side with the blur's reach
+ * kept in scene units gives the same soft shadow for a sixteenth of the work.
+ */
+export function exportShadowMapSize(liveSize: number): number {
+  return Math.max(256, Math.min(liveSize, 512));
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "opened/opened.hpp"
@@ -146,6 +147,10 @@ void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job
       if (auto ms = parse_u32(wait)) {
         value["readyTimeoutMs"] = *ms;
       }
+    }
+    // Frames drawn exactly as the live viewport draws them, to compare exports against.
+    if (const char* reference = std::getenv("PRAVELIN_RENDER_REFERENCE")) {
+      value["renderReference"] = std::string_view(reference) == "1";
     }
     return Reply::ok(std::move(value));
   });

@@ -1,0 +1,176 @@
+// Exported frames take cheaper paths (a smaller shadow map with the same blur
+// reach, the shadow map kept while nothing that casts or receives it moves);
+// they must stay equal to the reference rendering: every shipped example at
+// its first, middle and last frames, at the examples' own 1920 x 1080, in
+// Chromium with SwiftShader at full quality.
+import type { Browser, Page } from "playwright-core";
+import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
+import { startPreviewServer, type TestServer } from "./helpers/server";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { parseProjectFile } from "../model/files/format";
+import type { FrameDiff } from "../render/frameDiff";
+import { MAX_OFF_EDGE, MIN_PSNR_DB } from "../render/frameDiff";
+
+const ui = resolve(__dirname, "..");
+const examplesDir = resolve(ui, "../examples");
+const hasModels = existsSync(resolve(ui, "../library/models/iphone-17-pro.glb"));
+const examples = readdirSync(examplesDir)
+  .filter((f) => f.endsWith(".pravelin"))
+  .sort();
+
+let server: TestServer;
+let browser: Browser;
+let page: Page;
+
+beforeAll(async () => {
+  server = await startPreviewServer();
+  browser = await launchChromium(WEBGL_ARGS);
+  page = await browser.newPage({ viewport: { width: 800, height: 560 }, locale: "pt-BR" });
+  page.on("pageerror", (e) => console.error("pageerror:", e.message));
+  page.setDefaultTimeout(240_000);
+  await page.goto(`${server.base}/?test`);
+  await page.waitForFunction(() => "__pravelinTest" in window);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+interface Outcome {
+  times: number[];
+  diffs: FrameDiff[];
+  /** Whether each export-mode frame drew its shadow map anew. */
+  redrawn: boolean[];
+  /** The first reference frame drawn again at the end, against the first time: the scene held still. */
+  steady: FrameDiff;
+}
+
+/** Opens a project, waits for its scene, and draws the three frames in both modes. */
+function compare(project: unknown): Promise<Outcome> {
+  return page.evaluate(async (p) => {
+    type Fr = {
+      canvas: HTMLCanvasElement;
+      shadowRedrawn: boolean;
+      prepareAt: (t: number) => Promise<void>;
+      renderAt: (t: number) => void;
+      dispose: () => void;
+    };
+    const t = (
+      window as unknown as {
+        __pravelinTest: {
+          editor: { getState: () => { loadProject: (p: unknown) => void } };
+          document: { getState: () => { leaveHome: () => void } };
+          registry: {
+            devices: Map<string, { children: unknown[] }>;
+            screens: Map<string, { texture: { image: unknown } }>;
+          };
+          createFrameRenderer: (p: unknown, w: number, h: number) => Fr;
+          setRenderReference: (on: boolean) => void;
+          frameDiff: (a: Uint8Array, b: Uint8Array, w: number, h: number) => FrameDiff;
+        };
+      }
+    ).__pravelinTest;
+    const project = p as {
+      duration: number;
+      fps: number;
+      outputWidth: number;
+      outputHeight: number;
+      devices: { id: string; visible?: boolean }[];
+    };
+    const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+    t.document.getState().leaveHome();
+    t.editor.getState().loadProject(p);
+    const ids = project.devices.filter((d) => d.visible !== false).map((d) => d.id);
+    // Every device drawn and its screen picture decoded, and the scene still for a moment.
+    let stillSince = performance.now();
+    let last = "";
+    for (;;) {
+      const state = ids
+        .map((id) => {
+          const children = t.registry.devices.get(id)?.children.length ?? 0;
+          const image = t.registry.screens.get(id)?.texture.image ? 1 : 0;
+          return `${children}:${image}`;
+        })
+        .join();
+      const ready = ids.every((id) => (t.registry.devices.get(id)?.children.length ?? 0) >= 2);
+      if (state !== last || !ready) {
+        last = state;
+        stillSince = performance.now();
+      } else if (performance.now() - stillSince > 1500) break;
+      await sleep(100);
+    }
+    const w = project.outputWidth;
+    const h = project.outputHeight;
+    const frames = Math.max(1, Math.round(project.duration * project.fps));
+    const times = [0, Math.floor((frames - 1) / 2) / project.fps, (frames - 1) / project.fps];
+    const reader = document.createElement("canvas");
+    reader.width = w;
+    reader.height = h;
+    const ctx = reader.getContext("2d", { willReadFrequently: true })!;
+    const read = (c: HTMLCanvasElement) => {
+      ctx.clearRect(0, 0, w, h);
+      ctx.drawImage(c, 0, 0);
+      return new Uint8Array(ctx.getImageData(0, 0, w, h).data.buffer);
+    };
+    const draw = async (reference: boolean, at: number[]) => {
+      t.setRenderReference(reference);
+      const fr = t.createFrameRenderer(p, w, h);
+      try {
+        const out: { pixels: Uint8Array; redrawn: boolean }[] = [];
+        for (const time of at) {
+          await fr.prepareAt(time);
+          fr.renderAt(time);
+          out.push({ pixels: read(fr.canvas), redrawn: fr.shadowRedrawn });
+        }
+        return out;
+      } finally {
+        fr.dispose();
+        t.setRenderReference(false);
+      }
+    };
+    const reference = await draw(true, times);
+    const exported = await draw(false, times);
+    const again = await draw(true, [times[0]]);
+    const first = reference[0].pixels;
+    return {
+      times,
+      diffs: times.map((_, i) => t.frameDiff(reference[i].pixels, exported[i].pixels, w, h)),
+      redrawn: exported.map((f) => f.redrawn),
+      steady: t.frameDiff(first, again[0].pixels, w, h),
+    };
+  }, project);
+}
+
+// Which export frames must draw the shadow map anew: the family only moves its camera.
+const REDRAWN: Record<string, boolean[]> = {
+  "familia-gradiente.pravelin": [true, false, false],
+  "notebook-abrindo.pravelin": [true, true, true],
+  "telefone-girando.pravelin": [true, true, true],
+};
+
+describe.skipIf(!hasModels)("exported frames against the reference rendering", () => {
+  it("ships the examples this test knows", () => {
+    expect(examples).toEqual(Object.keys(REDRAWN).sort());
+  });
+
+  it.each(examples)(
+    "%s: first, middle and last frames",
+    async (name) => {
+      const project = parseProjectFile(readFileSync(resolve(examplesDir, name), "utf8"));
+      const outcome = await compare(project);
+      expect(outcome.steady.maxOffEdge, "the scene changed while it was drawn").toBe(0);
+      expect(outcome.redrawn).toEqual(REDRAWN[name]);
+      outcome.diffs.forEach((d, i) => {
+        const at = `${name} at ${outcome.times[i].toFixed(3)} s`;
+        for (const [c, db] of d.psnr.entries()) {
+          expect(db, `${at}, channel ${"RGBA"[c]}`).toBeGreaterThanOrEqual(MIN_PSNR_DB);
+        }
+        expect(d.maxOffEdge, at).toBeLessThanOrEqual(MAX_OFF_EDGE);
+      });
+    },
+    300_000,
+  );
+});
