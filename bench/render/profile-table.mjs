@@ -3,7 +3,7 @@ import { readFileSync } from "node:fs";
 
 const [name, file] = process.argv.slice(2);
 const p = JSON.parse(readFileSync(file, "utf8"));
-const PASSES = ["posing", "shadowMap", "shadowBlur", "main", "compositing", "readback"];
+const PASSES = ["posing", "shadowMap", "shadowBlur", "main", "background", "compositing", "readback"];
 const mean = (mode, f) => {
   const runs = p.modes.filter((m) => m.mode === mode);
   return runs.reduce((s, m) => s + f(m), 0) / runs.length;

@@ -64,6 +64,7 @@ function compare(project: unknown): Promise<Outcome> {
           editor: { getState: () => { loadProject: (p: unknown) => void } };
           document: { getState: () => { leaveHome: () => void } };
           registry: {
+            state: { gl: { shadowMap: { autoUpdate: boolean } } } | null;
             devices: Map<string, { children: unknown[] }>;
             screens: Map<string, { texture: { image: unknown } }>;
           };
@@ -82,6 +83,11 @@ function compare(project: unknown): Promise<Outcome> {
     };
     const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
     t.document.getState().leaveHome();
+    // The live view at full quality would draw its large shadow map again for every model
+    // and picture that arrives; it is not what this test looks at.
+    while (!t.registry.state) await sleep(50);
+    const shadows = t.registry.state.gl.shadowMap;
+    shadows.autoUpdate = false;
     t.editor.getState().loadProject(p);
     const ids = project.devices.filter((d) => d.visible !== false).map((d) => d.id);
     // Every device drawn and its screen picture decoded, and the scene still for a moment.
@@ -102,6 +108,7 @@ function compare(project: unknown): Promise<Outcome> {
       } else if (performance.now() - stillSince > 1500) break;
       await sleep(100);
     }
+    shadows.autoUpdate = true;
     const w = project.outputWidth;
     const h = project.outputHeight;
     const frames = Math.max(1, Math.round(project.duration * project.fps));
@@ -161,6 +168,12 @@ describe.skipIf(!hasModels)("exported frames against the reference rendering", (
     async (name) => {
       const project = parseProjectFile(readFileSync(resolve(examplesDir, name), "utf8"));
       const outcome = await compare(project);
+      const db = (v: number) => (v === Infinity ? "inf" : v.toFixed(1));
+      for (const [i, d] of outcome.diffs.entries()) {
+        console.info(
+          `${name} t=${outcome.times[i].toFixed(3)}: PSNR ${d.psnr.map(db).join("/")} dB, off-edge ${d.maxOffEdge}`,
+        );
+      }
       expect(outcome.steady.maxOffEdge, "the scene changed while it was drawn").toBe(0);
       expect(outcome.redrawn).toEqual(REDRAWN[name]);
       outcome.diffs.forEach((d, i) => {

@@ -2,7 +2,12 @@ import { type Object3D, PerspectiveCamera, Vector2 } from "three";
 import { evaluateProject, type EvaluatedScene } from "../model/animation";
 import { editorStore } from "../model/editorStore";
 import type { Device, Project } from "../model/project";
-import { backgroundIsDrawn, paintBackground, preloadBackgroundImage } from "./background";
+import {
+  backgroundIsDrawn,
+  cachedBackgroundImage,
+  paintBackground,
+  preloadBackgroundImage,
+} from "./background";
 import { lightDistance, sceneRadius } from "./lights";
 import { RenderRegistry } from "./registry";
 import { environmentRotationFor } from "./lights";
@@ -31,7 +36,31 @@ export interface FrameRenderer {
 export interface FrameProbe {
   posed(): void;
   drawn(): void;
+  painted(): void;
   composited(): void;
+}
+
+/**
+ * The background as painted for the previous frame, copied back while it stays
+ * the same (a still gradient is then painted once per export, not per frame).
+ */
+function backgroundKeeper(w: number, h: number, referenceWidth: number) {
+  const kept = document.createElement("canvas");
+  kept.width = w;
+  kept.height = h;
+  const keptCtx = kept.getContext("2d");
+  let painted: { bg: EvaluatedScene["background"]; image: boolean } | null = null;
+  return (ctx: CanvasRenderingContext2D, bg: EvaluatedScene["background"]) => {
+    if (!keptCtx) return paintBackground(ctx, bg, w, h, referenceWidth);
+    const image = bg.type === "image" && bg.src ? cachedBackgroundImage(bg.src) !== undefined : false;
+    if (!painted || painted.image !== image || !sameFields(painted.bg, bg)) {
+      paintBackground(keptCtx, bg, w, h, referenceWidth);
+      painted = { bg, image };
+    }
+    ctx.globalCompositeOperation = "copy";
+    ctx.drawImage(kept, 0, 0);
+    ctx.globalCompositeOperation = "source-over";
+  };
 }
 
 /**
@@ -92,6 +121,13 @@ function poseDevice(device: Device) {
   RenderRegistry.opacities.get(device.id)?.(device.opacity ?? 1);
 }
 
+/** Shallow equality of two records (a background's fields are all plain values). */
+function sameFields(a: object, b: object): boolean {
+  if (a === b) return true;
+  const ka = Object.keys(a) as (keyof typeof a)[];
+  return ka.length === Object.keys(b).length && ka.every((k) => a[k] === b[k]);
+}
+
 function isEditingAid(o: Object3D): boolean {
   return (
     o.userData.helper === true ||
@@ -137,6 +173,7 @@ export function createFrameRenderer(
   camera.aspect = w / h;
   camera.updateProjectionMatrix();
   const shortcuts: ExportShortcuts | null = renderReference() ? null : exportShortcuts(gl, scene);
+  const keptBackground = shortcuts && ctx ? backgroundKeeper(w, h, project.outputWidth) : null;
 
   let disposed = false;
   const fr: FrameRenderer = {
@@ -170,7 +207,9 @@ export function createFrameRenderer(
       live.renderNow();
       probe?.drawn();
       if (ctx && composite) {
-        paintBackground(ctx, s.background, w, h, project.outputWidth);
+        if (keptBackground) keptBackground(ctx, s.background);
+        else paintBackground(ctx, s.background, w, h, project.outputWidth);
+        probe?.painted();
         ctx.drawImage(gl.domElement, 0, 0, w, h);
       }
       probe?.composited();

@@ -24,7 +24,10 @@ export interface ModeProfile {
   /** Frames whose shadow map was drawn anew. */
   shadowFrames: number;
   /** Mean per frame; the shadow passes average over every frame, redrawn or not. */
-  passes: Record<"posing" | "shadowMap" | "shadowBlur" | "main" | "compositing" | "readback", PassCost>;
+  passes: Record<
+    "posing" | "shadowMap" | "shadowBlur" | "main" | "background" | "compositing" | "readback",
+    PassCost
+  >;
   /** Mean time per frame without the waits between passes (prepare, render, read-back). */
   frameMs: number;
 }
@@ -115,19 +118,20 @@ async function profileMode(
 ): Promise<ModeProfile> {
   const raw = gl.getContext();
   const finish = () => raw.finish();
-  const marks = { posed: 0, drawn: 0, composited: 0 };
+  const marks = { posed: 0, drawn: 0, painted: 0, composited: 0 };
   const fr: FrameRenderer = createFrameRenderer(project, width, height, {
     posed: () => (marks.posed = performance.now()),
     drawn: () => {
       finish();
       marks.drawn = performance.now();
     },
+    painted: () => (marks.painted = performance.now()),
     composited: () => (marks.composited = performance.now()),
   });
   const inst = instrument(gl, finish);
   const read = makeReader(width, height);
   const samples = Math.max(1, raw.getParameter(raw.SAMPLES) as number);
-  const sum = { posing: 0, main: 0, compositing: 0, readback: 0, frame: 0, mainDraws: 0 };
+  const sum = { posing: 0, main: 0, background: 0, compositing: 0, readback: 0, frame: 0, draws: 0 };
   let shadowFrames = 0;
   let shadowSide = 0;
   try {
@@ -135,13 +139,16 @@ async function profileMode(
     await fr.prepareAt(times[0]);
     fr.renderAt(times[0]);
     read(fr.canvas);
-    Object.assign(inst.acc, { shadowMs: 0, blurMs: 0, shadowDraws: 0, blurDraws: 0 });
+    // The warm-up drew a shadow pass too: its draw calls count, its time does not.
+    Object.assign(inst.acc, { shadowMs: 0, blurMs: 0 });
     for (const t of times) {
       await fr.prepareAt(t);
+      marks.painted = 0;
       const start = performance.now();
       const shadowBefore = inst.acc.shadowMs + inst.acc.blurMs;
+      const drawsBefore = inst.acc.shadowDraws + inst.acc.blurDraws;
       fr.renderAt(t);
-      const calls = gl.info.render.calls;
+      const calls = gl.info.render.calls - (inst.acc.shadowDraws + inst.acc.blurDraws - drawsBefore);
       const pixels = read(fr.canvas);
       const end = performance.now();
       if (keep.has(t)) kept.set(t, pixels.slice());
@@ -149,10 +156,12 @@ async function profileMode(
       if (fr.shadowRedrawn) shadowFrames++;
       sum.posing += marks.posed - start;
       sum.main += marks.drawn - marks.posed - shadowMs;
-      sum.compositing += marks.composited - marks.drawn;
+      const painted = marks.painted || marks.drawn;
+      sum.background += painted - marks.drawn;
+      sum.compositing += marks.composited - painted;
       sum.readback += end - marks.composited;
       sum.frame += end - start;
-      sum.mainDraws += calls;
+      sum.draws += calls;
     }
     shadowSide = shadowMapSide();
   } finally {
@@ -162,7 +171,7 @@ async function profileMode(
   const n = times.length;
   const a = inst.acc;
   const composited = fr.canvas !== gl.domElement;
-  const perShadow = shadowFrames > 0 ? 1 / shadowFrames : 0;
+  const perShadow = 1 / (1 + shadowFrames);
   return {
     mode: renderReference() ? "reference" : "export",
     frames: n,
@@ -183,12 +192,17 @@ async function profileMode(
       main: {
         ms: sum.main / n,
         pixels: width * height * samples,
-        draws: Math.round((sum.mainDraws - a.shadowDraws - a.blurDraws) / n),
+        draws: Math.round(sum.draws / n),
+      },
+      background: {
+        ms: sum.background / n,
+        pixels: composited ? width * height : 0,
+        draws: composited ? 1 : 0,
       },
       compositing: {
         ms: sum.compositing / n,
-        pixels: composited ? 2 * width * height : 0,
-        draws: composited ? 2 : 0,
+        pixels: composited ? width * height : 0,
+        draws: composited ? 1 : 0,
       },
       readback: { ms: sum.readback / n, pixels: width * height, draws: 1 },
     },
