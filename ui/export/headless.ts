@@ -153,7 +153,12 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     if (job.format === RENDER_PROFILE) {
       const project = editorStore.getState().project;
       const { width, height } = outputSizeFor(project, job.height);
-      message = await runRenderProfile(project, width, height, frameTimes(project.duration, job.fps));
+      message = await runRenderProfile(
+        project,
+        width,
+        height,
+        frameTimes(project.duration, job.fps),
+      );
       ok = true;
       return;
     }

@@ -49,7 +49,12 @@ export function exportShortcuts(gl: WebGLRenderer, scene: Scene): ExportShortcut
 }
 
 /** Gives a light's shadow a new map side; the blur radius counts texels, so it scales with it. */
-function resizeShadowMap(light: DirectionalLight, size: number, liveSize: number, liveRadius: number) {
+function resizeShadowMap(
+  light: DirectionalLight,
+  size: number,
+  liveSize: number,
+  liveRadius: number,
+) {
   const shadow = light.shadow;
   if (shadow.mapSize.x === size && shadow.mapSize.y === size) return;
   shadow.mapSize.set(size, size);
@@ -92,7 +97,8 @@ export function shadowInputs(scene: Object3D, caster: DirectionalLight | null): 
     if (mesh.isMesh && (mesh.castShadow || mesh.receiveShadow)) {
       out.push(mesh.id, mesh.castShadow ? 1 : 0, ...mesh.matrixWorld.elements);
       const skinned = o as SkinnedMesh;
-      if (skinned.isSkinnedMesh) out.push(...skinned.skeleton.bones.flatMap((b) => b.matrixWorld.elements));
+      if (skinned.isSkinnedMesh)
+        out.push(...skinned.skeleton.bones.flatMap((b) => b.matrixWorld.elements));
     }
     for (const child of o.children) visit(child);
   };

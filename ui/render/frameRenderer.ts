@@ -52,7 +52,8 @@ function backgroundKeeper(w: number, h: number, referenceWidth: number) {
   let painted: { bg: EvaluatedScene["background"]; image: boolean } | null = null;
   return (ctx: CanvasRenderingContext2D, bg: EvaluatedScene["background"]) => {
     if (!keptCtx) return paintBackground(ctx, bg, w, h, referenceWidth);
-    const image = bg.type === "image" && bg.src ? cachedBackgroundImage(bg.src) !== undefined : false;
+    const image =
+      bg.type === "image" && bg.src ? cachedBackgroundImage(bg.src) !== undefined : false;
     if (!painted || painted.image !== image || !sameFields(painted.bg, bg)) {
       paintBackground(keptCtx, bg, w, h, referenceWidth);
       painted = { bg, image };

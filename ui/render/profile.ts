@@ -131,7 +131,15 @@ async function profileMode(
   const inst = instrument(gl, finish);
   const read = makeReader(width, height);
   const samples = Math.max(1, raw.getParameter(raw.SAMPLES) as number);
-  const sum = { posing: 0, main: 0, background: 0, compositing: 0, readback: 0, frame: 0, draws: 0 };
+  const sum = {
+    posing: 0,
+    main: 0,
+    background: 0,
+    compositing: 0,
+    readback: 0,
+    frame: 0,
+    draws: 0,
+  };
   let shadowFrames = 0;
   let shadowSide = 0;
   try {
@@ -148,7 +156,8 @@ async function profileMode(
       const shadowBefore = inst.acc.shadowMs + inst.acc.blurMs;
       const drawsBefore = inst.acc.shadowDraws + inst.acc.blurDraws;
       fr.renderAt(t);
-      const calls = gl.info.render.calls - (inst.acc.shadowDraws + inst.acc.blurDraws - drawsBefore);
+      const calls =
+        gl.info.render.calls - (inst.acc.shadowDraws + inst.acc.blurDraws - drawsBefore);
       const pixels = read(fr.canvas);
       const end = performance.now();
       if (keep.has(t)) kept.set(t, pixels.slice());
@@ -230,7 +239,10 @@ export async function profileRender(
   const was = renderReference();
   const marks = [times[0], times[Math.floor((times.length - 1) / 2)], times[times.length - 1]];
   const keep = new Set(marks);
-  const pictures = { reference: new Map<number, Uint8Array>(), export: new Map<number, Uint8Array>() };
+  const pictures = {
+    reference: new Map<number, Uint8Array>(),
+    export: new Map<number, Uint8Array>(),
+  };
   const modes: ModeProfile[] = [];
   try {
     for (let r = 0; r < rounds; r++) {
