@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 using pravelin::ExportJob;
 using pravelin::Json;
@@ -158,4 +160,32 @@ TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_TRUE(bad.is_error());
   EXPECT_TRUE(exits.empty());
+}
+
+TEST(HeadlessCommands, ReferenceRenderingIsAskedOnlyWithTheSettingAtOne) {
+  const struct {
+    const char* value;  // nullptr: unset
+    std::optional<bool> reference;
+  } cases[] = {{nullptr, std::nullopt}, {"1", true}, {"0", false}, {"yes", false}};
+  for (const auto& c : cases) {
+    if (c.value) {
+      setenv("PRAVELIN_RENDER_REFERENCE", c.value, 1);
+    } else {
+      unsetenv("PRAVELIN_RENDER_REFERENCE");
+    }
+    char a0[] = "pravelin", a1[] = "--export", a2[] = "/tmp/out.mov";
+    char* argv[] = {a0, a1, a2};
+    pravelin::Job job = pravelin::novo(3, argv);
+    pravelin::CommandTable table;
+    pravelin::ShellContext ctx;
+    pravelin::register_headless_commands(table, ctx, job);
+    const Json sent = table.find("export_job")->handler(call("export_job")).json;
+    const std::string label = c.value ? c.value : "unset";
+    if (c.reference) {
+      EXPECT_EQ(sent.value("renderReference", !*c.reference), *c.reference) << label;
+    } else {
+      EXPECT_FALSE(sent.contains("renderReference")) << label;
+    }
+  }
+  unsetenv("PRAVELIN_RENDER_REFERENCE");
 }
