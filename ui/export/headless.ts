@@ -9,6 +9,7 @@ import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
 import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
+import { lastFramePath } from "./prores";
 
 export interface ExportJob {
   out: string;
@@ -154,6 +155,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     const { error, donePath } = useExportStore.getState();
     const frames = frameTimes(editorStore.getState().project.duration, job.fps).length;
     console.info(`[exportação] ${frames} quadros em ${Math.round(performance.now() - started)} ms`);
+    if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {
