@@ -50,8 +50,9 @@ Result<std::uint32_t> StreamFiles::open(const fs::path& destination) {
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temporary = destination.parent_path() /
-                ("." + destination.filename().string() + ".gravando-" + suffix);
+    std::string name = ".";
+    name.append(destination.filename().string()).append(".gravando-").append(suffix);
+    temporary = destination.parent_path() / name;
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) {
       break;

@@ -19,7 +19,7 @@ using pravelin::EncoderState;
 
 namespace {
 
-constexpr std::uint32_t kWidth = 256, kHeight = 128;  // larger than a pipe's default buffer
+constexpr std::uint32_t kWidth = 640, kHeight = 480;  // larger than the encoder's 1 MiB pipe
 
 std::vector<std::uint8_t> frame(int index) {
   std::vector<std::uint8_t> f(std::size_t{kWidth} * kHeight * 4);
