@@ -8,6 +8,7 @@
 # 10-second and a 1-minute 1080p MP4 (neither should grow with the length; the
 # long runs use MEMORY_FPS, 10 by default, to keep the benchmark short: the
 # movie's size follows its bitrate, so its length in seconds is what counts).
+# EXPORT_SECONDS (2 by default) shortens the timed movie on a slow or busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -41,7 +42,7 @@ node -e '
   for (const t of p.tracks) for (const k of t.keyframes) k.t *= Number(seconds) / p.duration;
   p.duration = Number(seconds);
   fs.writeFileSync(out, JSON.stringify(file));
-' examples/familia-gradiente.pravelin "$work/bench2.pravelin" 2
+' examples/familia-gradiente.pravelin "$work/bench2.pravelin" "${EXPORT_SECONDS:-2}"
 node -e '
   const fs = require("fs");
   const [src, out] = process.argv.slice(1);

@@ -2,8 +2,7 @@
 // harness's own run writes them through the web-process extension straight into the
 // encoder's input, a second run beside it through the "prores_frame" command
 // (PRAVELIN_FRAME_PATH=ipc). Each run says which way its frames went.
-import { readFileSync } from "node:fs";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { probe, result, resultLine, runHeadless, shortenedExample, startAcervo } from "./export-runs.mjs";
 
@@ -15,7 +14,8 @@ let acervo = null;
 let project = "";
 let fallback = null;
 const out = (home, name) => path.join(home, "saida", `${name}.mov`);
-const pathLine = (stdout) => /\[exportação\] quadros pelo caminho (\w+)/.exec(stdout)?.[1] ?? "none";
+// The page's console goes to the web process's standard error.
+const pathLine = (output) => /\[exportação\] quadros pelo caminho (\w+)/.exec(output)?.[1] ?? "none";
 
 export default {
   waitForExit: true,
@@ -36,14 +36,14 @@ export default {
   args: ({ home }) => [
     project, "--export", out(home, "direct"), "--format", "prores", "--height", String(HEIGHT), "--fps", String(FPS),
   ],
-  async check({ home, stdout, status }) {
+  async check({ home, stdout, stderr, status }) {
     const other = await fallback;
     await acervo.stop();
     const checks = [
       result("direct run exported", status === 0, `${status} ${resultLine(stdout)}`),
       result("fallback run exported", other.status === 0, `${other.status} ${other.line}`),
-      result("frames went through the extension", pathLine(stdout) === "direct", pathLine(stdout)),
-      result("fallback frames went through the command", pathLine(other.stdout) === "ipc", pathLine(other.stdout)),
+      result("frames went through the extension", pathLine(stderr) === "direct", pathLine(stderr)),
+      result("fallback frames went through the command", pathLine(other.stderr) === "ipc", pathLine(other.stderr)),
     ];
     if (status !== 0 || other.status !== 0) return checks;
     const direct = readFileSync(out(home, "direct"));

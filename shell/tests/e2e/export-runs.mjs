@@ -104,7 +104,7 @@ export async function runHeadless({ shellBin, display, home, acervoBase, project
   clearTimeout(timer);
   killGroup();
   process.off("exit", killGroup);
-  return { status: status ?? signal, line: resultLine(stdout), stdout, stderr };
+  return { status: status ?? signal, line: resultLine(stdout), stderr };
 }
 
 function rgbaOf(args) {
