@@ -196,8 +196,8 @@ void on_open_reply(GObject* source, GAsyncResult* result, gpointer data) {
 
 void frames_open(JSCValue* done, gpointer) {
   g_object_ref(done);
-  webkit_web_extension_send_message_to_context(
-      g_extension, webkit_user_message_new(kOpen, nullptr), nullptr, on_open_reply, done);
+  webkit_web_extension_send_message_to_context(g_extension, webkit_user_message_new(kOpen, nullptr),
+                                               nullptr, on_open_reply, done);
 }
 
 void frames_write(JSCValue* frame, JSCValue* done, gpointer) {
@@ -219,8 +219,12 @@ void frames_write(JSCValue* frame, JSCValue* done, gpointer) {
                              std::to_string(expected));
     return;
   }
-  auto* job = new Job{Job::Kind::Write, static_cast<const std::uint8_t*>(data), size,
-                      JSC_VALUE(g_object_ref(frame)), JSC_VALUE(g_object_ref(done)), {}};
+  auto* job = new Job{Job::Kind::Write,
+                      static_cast<const std::uint8_t*>(data),
+                      size,
+                      JSC_VALUE(g_object_ref(frame)),
+                      JSC_VALUE(g_object_ref(done)),
+                      {}};
   g_writer->push(job);
 }
 

@@ -93,7 +93,12 @@ export async function encodeMovie(
       if (file.written() === 0) throw new Error(NO_DATA);
       await file.finish();
       finished = true;
-      return { blob: new Blob([], { type: mimeType }), filename, mimeType, path: destination!.path };
+      return {
+        blob: new Blob([], { type: mimeType }),
+        filename,
+        mimeType,
+        path: destination!.path,
+      };
     }
     finished = true;
     const bytes = (target as BufferTarget).buffer;

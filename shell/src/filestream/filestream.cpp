@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace pravelin {
@@ -144,9 +144,7 @@ std::size_t StreamFiles::open_count() const {
 
 namespace {
 
-Reply reply_of(const Status& status) {
-  return status ? Reply::ok() : Reply::fail(status.error());
-}
+Reply reply_of(const Status& status) { return status ? Reply::ok() : Reply::fail(status.error()); }
 
 // The id and byte offset beside a binary body; JSON numbers, whole and not negative.
 std::optional<std::uint64_t> whole_number(const Json& args, const char* key) {

@@ -1,5 +1,3 @@
-#include "frames/frame_path.hpp"
-
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "common/gobject.hpp"
+#include "frames/frame_path.hpp"
 #include "prores.hpp"
 
 namespace pravelin {
@@ -24,8 +23,8 @@ std::string g_folder;
 WebKitUserMessage* open_reply() {
   auto shared = g_encoder->share_input();
   if (!shared) {
-    return webkit_user_message_new(kOpen, g_variant_new("(ts)", std::uint64_t{0},
-                                                        shared.error().c_str()));
+    return webkit_user_message_new(kOpen,
+                                   g_variant_new("(ts)", std::uint64_t{0}, shared.error().c_str()));
   }
   GPtr<GUnixFDList> fds{g_unix_fd_list_new()};
   GErrorPtr error;
@@ -36,8 +35,8 @@ WebKitUserMessage* open_reply() {
     return webkit_user_message_new(
         kOpen, g_variant_new("(ts)", std::uint64_t{0}, take_error(std::move(error)).c_str()));
   }
-  return webkit_user_message_new_with_fd_list(
-      kOpen, g_variant_new("(ts)", shared->frame_size, ""), fds.get());
+  return webkit_user_message_new_with_fd_list(kOpen, g_variant_new("(ts)", shared->frame_size, ""),
+                                              fds.get());
 }
 
 gboolean on_message(WebKitWebContext*, WebKitUserMessage* message, gpointer) {

@@ -3,8 +3,8 @@
 // through "prores_frame" give the same movie, and a failed direct write
 // reports the encoder's own reason, as the command does.
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
