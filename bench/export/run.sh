@@ -121,7 +121,7 @@ echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$
 echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms") (target <= 1.05)"
 echo "WebM alpha:  ${webm_ms} ms, ratio to render only $(ratio "$webm_ms" "$render_ms")"
 echo "PNG zip:     ${png_ms} ms, ratio to render only $(ratio "$png_ms" "$render_ms")"
-echo "ProRes peak memory: ${prores_mem} MiB at 120 frames, ${prores_mem4} MiB at 240 frames" \
+echo "ProRes peak memory: ${prores_mem} MiB at $frames frames, ${prores_mem4} MiB at $((frames * 2)) frames" \
   "(ratio $(ratio "$prores_mem4" "$prores_mem"))"
 echo "MP4 peak memory at ${memory_fps} fps: ${mp4_mem10} MiB for 10 s, ${mp4_mem60} MiB for 1 min" \
   "(ratio $(ratio "$mp4_mem60" "$mp4_mem10"), target 0.90-1.10); first top-level box of the 1-min file: ${moov_first:-?}"

@@ -96,7 +96,9 @@ class Writer {
       } else {
         job->error = write_all(fd, job->data, job->size, pipe_set);
       }
-      g_idle_add_full(G_PRIORITY_HIGH, finish, job, nullptr);
+      // At the default priority, like the page's other events: a higher one would let
+      // a fast export loop starve timers, network answers and input until it ends.
+      g_idle_add_full(G_PRIORITY_DEFAULT, finish, job, nullptr);
     }
   }
 
