@@ -96,9 +96,10 @@ class Writer {
       } else {
         job->error = write_all(fd, job->data, job->size, pipe_set);
       }
-      // At the default priority, like the page's other events: a higher one would let
-      // a fast export loop starve timers, network answers and input until it ends.
-      g_idle_add_full(G_PRIORITY_DEFAULT, finish, job, nullptr);
+      // Below the page's own events (WebKit dispatches its messages, network answers
+      // and timers at idle priorities too): anything higher lets a fast export loop
+      // starve them, so a click on "Cancelar" would wait for the last frame.
+      g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, finish, job, nullptr);
     }
   }
 
