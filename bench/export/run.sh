@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Headless export in the real shell: a 2 s, 3-device example at 1080p 60 fps
-# exported as ProRes and as MP4, against a render-only pass over the same 120
-# frames (prepare, render, wait for the GPU; no read-back, no encoder). Prints
-# the export loop's time, the ratio to render-only (target for ProRes: at most
-# 1.15) and the peak memory of the ProRes path at 120 and at 240 frames (it
-# should not grow with the frame count).
+# exported as ProRes, MP4, WebM with alpha and a PNG sequence, against a
+# render-only pass over the same 120 frames (prepare, render, wait for the GPU;
+# no read-back, no encoder). Prints the export loop's time, the ratio to
+# render-only (targets: ProRes at most 1.15, MP4 at most 1.05), the peak memory
+# of the ProRes path at 120 and at 240 frames, and the peak memory of a
+# 10-second and a 1-minute 1080p MP4 (neither should grow with the length; the
+# long runs use MEMORY_FPS, 10 by default, to keep the benchmark short: the
+# movie's size follows its bitrate, so its length in seconds is what counts).
+# EXPORT_SECONDS (2 by default) shortens the timed movie on a slow or busy machine.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -38,7 +42,7 @@ node -e '
   for (const t of p.tracks) for (const k of t.keyframes) k.t *= Number(seconds) / p.duration;
   p.duration = Number(seconds);
   fs.writeFileSync(out, JSON.stringify(file));
-' examples/familia-gradiente.pravelin "$work/bench2.pravelin" 2
+' examples/familia-gradiente.pravelin "$work/bench2.pravelin" "${EXPORT_SECONDS:-2}"
 node -e '
   const fs = require("fs");
   const [src, out] = process.argv.slice(1);
@@ -47,18 +51,31 @@ node -e '
   file.project.duration *= 2;
   fs.writeFileSync(out, JSON.stringify(file));
 ' "$work/bench2.pravelin" "$work/bench4.pravelin"
+# The 10-second and 1-minute copies for the MP4 memory comparison.
+for seconds in 10 60; do
+  node -e '
+    const fs = require("fs");
+    const [src, out, seconds] = process.argv.slice(1);
+    const file = JSON.parse(fs.readFileSync(src, "utf8"));
+    const scale = Number(seconds) / file.project.duration;
+    for (const t of file.project.tracks) for (const k of t.keyframes) k.t *= scale;
+    file.project.duration = Number(seconds);
+    fs.writeFileSync(out, JSON.stringify(file));
+  ' "$work/bench2.pravelin" "$work/bench$seconds.pravelin" "$seconds"
+done
+memory_fps=${MEMORY_FPS:-10}
 
 home=$work/home
 mkdir -p "$home"
 
-# run PROJECT FORMAT OUT -> "<loop ms> <peak MiB>"; the loop time is the one the
-# page logs, so start-up and model loading are left out.
+# run PROJECT FORMAT OUT [FPS] -> "<loop ms> <peak MiB>"; the loop time is the one
+# the page logs, so start-up and model loading are left out.
 run() {
-  local project=$1 format=$2 out=$3 log=$work/run.log peak=0 sid rss
+  local project=$1 format=$2 out=$3 fps=${4:-60} log=$work/run.log peak=0 sid rss
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     XDG_CONFIG_HOME=$home/.config PRAVELIN_API_BASE=$api PRAVELIN_NON_UNIQUE=1 PRAVELIN_CONSOLE=1 \
     setsid xvfb-run -a -s "-screen 0 1920x1200x24" "$pravelin" "$project" --export "$out" \
-    --format "$format" --height 1080 --fps 60 >"$log" 2>&1 &
+    --format "$format" --height 1080 --fps "$fps" >"$log" 2>&1 &
   sid=$!
   # Peak resident memory of the shell, its web processes and the encoder together.
   while kill -0 "$sid" 2>/dev/null; do
@@ -78,7 +95,9 @@ run() {
     tail -n 20 "$log" >&2
     exit 1
   fi
-  echo "$format: $ms ms, peak $((peak / 1024)) MiB" >&2
+  local path
+  path=$(grep -ao '\[exportação\] quadros pelo caminho [a-z]*' "$log" | tail -n1 | awk '{print $5}') || true
+  echo "$format ($fps fps${path:+, frames through $path}): $ms ms, peak $((peak / 1024)) MiB" >&2
   echo "$ms $((peak / 1024))"
 }
 
@@ -86,7 +105,12 @@ run "$work/bench2.pravelin" render-only "$work/none" >/dev/null # warm the model
 read -r render_ms _ < <(run "$work/bench2.pravelin" render-only "$work/none")
 read -r prores_ms prores_mem < <(run "$work/bench2.pravelin" prores "$work/a.mov")
 read -r mp4_ms _ < <(run "$work/bench2.pravelin" mp4 "$work/a.mp4")
+read -r webm_ms _ < <(run "$work/bench2.pravelin" webm-alpha "$work/a.webm")
+read -r png_ms _ < <(run "$work/bench2.pravelin" png-sequence "$work/a.zip")
 read -r _ prores_mem4 < <(run "$work/bench4.pravelin" prores "$work/b.mov")
+read -r _ mp4_mem10 < <(run "$work/bench10.pravelin" mp4 "$work/m10.mp4" "$memory_fps")
+read -r _ mp4_mem60 < <(run "$work/bench60.pravelin" mp4 "$work/m60.mp4" "$memory_fps")
+moov_first=$(ffprobe -v trace "$work/m60.mp4" 2>&1 | grep -o "type:'\(moov\|mdat\)'" | head -n1)
 
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of csv=p=0 "$work/a.mov")
@@ -94,6 +118,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 echo "export 1920x1080 at 60 fps, 3 devices, $frames frames (ProRes file checked with ffprobe)"
 echo "render only: ${render_ms} ms ($(awk -v m="$render_ms" -v f="$frames" 'BEGIN {printf "%.1f", f * 1000 / m}') fps)"
 echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$render_ms") (target <= 1.15)"
-echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms")"
-echo "ProRes peak memory: ${prores_mem} MiB at 120 frames, ${prores_mem4} MiB at 240 frames" \
+echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms") (target <= 1.05)"
+echo "WebM alpha:  ${webm_ms} ms, ratio to render only $(ratio "$webm_ms" "$render_ms")"
+echo "PNG zip:     ${png_ms} ms, ratio to render only $(ratio "$png_ms" "$render_ms")"
+echo "ProRes peak memory: ${prores_mem} MiB at $frames frames, ${prores_mem4} MiB at $((frames * 2)) frames" \
   "(ratio $(ratio "$prores_mem4" "$prores_mem"))"
+echo "MP4 peak memory at ${memory_fps} fps: ${mp4_mem10} MiB for 10 s, ${mp4_mem60} MiB for 1 min" \
+  "(ratio $(ratio "$mp4_mem60" "$mp4_mem10"), target 0.90-1.10); first top-level box of the 1-min file: ${moov_first:-?}"
+uptime

@@ -31,6 +31,7 @@ constexpr const char* kNoSession = "nenhuma exportação em andamento";
 constexpr std::chrono::milliseconds kReasonWait{2000};
 // How long an abort waits for the encoder to end on SIGTERM.
 constexpr std::chrono::milliseconds kTermWait{1000};
+constexpr int kPipeBytes = 1 << 20;
 
 std::string error_text(int err) { return std::strerror(err); }
 
@@ -328,6 +329,9 @@ Reply EncoderState::begin(std::uint32_t width, std::uint32_t height, std::uint32
       return Reply::fail("não foi possível iniciar o codificador: " + *e);
     }
     const auto& s = std::get<Spawned>(spawned);
+    // A larger pipe lets the page hand over the next frame while the encoder
+    // still reads this one; the system's limit may refuse it, which only costs speed.
+    ::fcntl(s.input, F_SETPIPE_SZ, kPipeBytes);
     Session session{s.pid, s.input, s.output, s.error, 0, 0, {}};
     // 4 × 2³² × 2³² does not fit 64 bits; no body can have such a size anyway.
     const std::uint64_t pixels = std::uint64_t{width} * height;
@@ -361,15 +365,7 @@ Reply EncoderState::frame(bool binary, const std::uint8_t* data, std::size_t siz
       return Reply::fail("entrada do codificador fechada");
     }
     if (const int e = write_all(s.input, data, size); e != 0) {
-      // The encoder stopped reading, most often because it failed and said
-      // why on its way out: that reason is what the user needs to read.
-      close_fd(s.input);
-      std::string out;
-      drain_pipes(s.output, s.error, out, s.error_text, kReasonWait);
-      close_fd(s.output);
-      close_fd(s.error);
-      const std::string reason = trim(utf8_lossy(s.error_text));
-      return Reply::fail(reason.empty() ? "falha ao enviar o quadro: " + error_text(e) : reason);
+      return write_failed(s, error_text(e));
     }
     ++s.frames_written;
     return Reply::ok();
@@ -379,7 +375,48 @@ Reply EncoderState::frame(bool binary, const std::uint8_t* data, std::size_t siz
   }
 }
 
-Reply EncoderState::finish() {
+// The encoder stopped reading, most often because it failed and said why on
+// its way out: that reason is what the user needs to read.
+Reply EncoderState::write_failed(Session& s, const std::string& reason) {
+  close_fd(s.input);
+  std::string out;
+  drain_pipes(s.output, s.error, out, s.error_text, kReasonWait);
+  close_fd(s.output);
+  close_fd(s.error);
+  const std::string message = trim(utf8_lossy(s.error_text));
+  return Reply::fail(message.empty() ? "falha ao enviar o quadro: " + reason : message);
+}
+
+Result<EncoderState::SharedInput> EncoderState::share_input() {
+  std::lock_guard lock(mutex_);
+  if (corrupted_) {
+    return fail(kCorrupted);
+  }
+  if (!session_) {
+    return fail(kNoSession);
+  }
+  if (session_->input < 0) {
+    return fail("entrada do codificador fechada");
+  }
+  const int fd = ::fcntl(session_->input, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    return fail(error_text(errno));
+  }
+  return SharedInput{fd, session_->frame_size};
+}
+
+Reply EncoderState::direct_frame_failed(const std::string& reason) {
+  std::lock_guard lock(mutex_);
+  if (corrupted_) {
+    return Reply::fail(kCorrupted);
+  }
+  if (!session_) {
+    return Reply::fail(kNoSession);
+  }
+  return write_failed(*session_, reason);
+}
+
+Reply EncoderState::finish(std::uint64_t direct_frames) {
   std::lock_guard lock(mutex_);
   if (corrupted_) {
     return Reply::fail(kCorrupted);
@@ -408,7 +445,7 @@ Reply EncoderState::finish() {
       std::string message = trim(utf8_lossy(err));
       return Reply::fail(message.empty() ? "o codificador terminou com erro" : message);
     }
-    return Reply::ok(s.frames_written);
+    return Reply::ok(s.frames_written + direct_frames);
   } catch (...) {
     kill_session(s);
     corrupted_ = true;
@@ -448,7 +485,22 @@ void register_prores_commands(CommandTable& table, ShellContext& ctx, EncoderSta
   table.add("prores_frame", Runs::OnMain, [&state](const Invocation& inv) {
     return state.frame(inv.binary, inv.body.data(), inv.body.size());
   });
-  table.add("prores_finish", Runs::OnMain, [&state](const Invocation&) { return state.finish(); });
+  table.add("prores_finish", Runs::OnMain, [&state](const Invocation& inv) {
+    std::uint32_t direct = 0;
+    if (inv.args.contains("frames")) {
+      ArgReader args(inv);
+      direct = args.u32("frames");
+      if (!args.ok()) {
+        return args.error();
+      }
+    }
+    return state.finish(direct);
+  });
+  table.add("prores_frame_failed", Runs::OnMain, [&state](const Invocation& inv) {
+    ArgReader args(inv);
+    const auto reason = args.text("reason");
+    return args.ok() ? state.direct_frame_failed(reason) : args.error();
+  });
   table.add("prores_abort", Runs::OnMain, [&state](const Invocation&) { return state.abort(); });
 }
 

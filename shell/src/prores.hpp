@@ -3,7 +3,8 @@
 // result at the end (or kills it when the export is cancelled).
 //
 // Commands (all synchronous, on the main thread): "prores_available",
-// "prores_begin", "prores_frame", "prores_finish", "prores_abort".
+// "prores_begin", "prores_frame", "prores_finish", "prores_abort", and
+// "prores_frame_failed" for the page's direct frame path (frames/).
 //
 // How the shell wires it up (once, at start-up):
 //
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "lib/command.hpp"
 
 namespace pravelin {
@@ -57,8 +59,20 @@ class EncoderState {
               const std::string& path);
   // `binary` tells whether the call carried a raw body rather than JSON.
   Reply frame(bool binary, const std::uint8_t* data, std::size_t size);
-  Reply finish();
+  // `direct_frames`: frames the page wrote into the encoder's input itself.
+  Reply finish(std::uint64_t direct_frames = 0);
   Reply abort();
+
+  // A duplicate of the running encoder's input for the page's own frame path
+  // (the caller owns it), with the size every frame must have.
+  struct SharedInput {
+    int fd;
+    std::uint64_t frame_size;
+  };
+  Result<SharedInput> share_input();
+  // A write on that duplicate failed with `reason`: the encoder's own message,
+  // as "prores_frame" reports it.
+  Reply direct_frame_failed(const std::string& reason);
 
   // The running encoder's process id, if any (for tests and diagnostics).
   std::optional<pid_t> encoder_pid() const;
@@ -74,6 +88,7 @@ class EncoderState {
     std::string error_text;  // what the encoder wrote to standard error so far
   };
   static void kill_session(Session& s);
+  static Reply write_failed(Session& s, const std::string& reason);
 
   mutable std::mutex mutex_;
   std::vector<std::filesystem::path> folders_;

@@ -9,6 +9,7 @@ import type { Browser, Page } from "playwright-core";
 import { launchChromium } from "./helpers/chromium";
 import { blankPage, startDevServer, type TestServer } from "./helpers/server";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { FRAMES_IN_FLIGHT } from "../export/frameQueue";
 
 let server: TestServer;
 let base: string;
@@ -197,9 +198,13 @@ describe("in-memory writers", () => {
 describe("cancelling and failures", () => {
   it("stops between frames and hands back nothing", async () => {
     const outcome = await inPage<Record<string, string>>("cancelAfterThree");
-    for (const format of ["mp4", "webm-alpha", "png-sequence"]) {
+    for (const format of ["mp4", "webm-alpha"]) {
       expect(outcome[format]).toBe("AbortError: Exportação cancelada after 3 frames");
     }
+    // PNG frames are encoded in flight: the renderer was at most that many frames ahead.
+    expect(outcome["png-sequence"]).toBe(
+      `AbortError: Exportação cancelada after ${3 + FRAMES_IN_FLIGHT} frames`,
+    );
   });
 
   it("streams ProRes frames to the shell, aborts when cancelled and passes shell errors on", async () => {

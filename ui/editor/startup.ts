@@ -1,6 +1,7 @@
 // Duties the application frame starts once, when its root view first mounts.
 import { setExportShell, type ExportShell } from "../export/bridge";
 import { connectFilesAndExport, startFileAndExportDuties } from "../export/connect";
+import { openDirectFrames } from "../export/framePath";
 import { documentStore } from "../model/files/document";
 import {
   appReady,
@@ -19,11 +20,12 @@ export const APP_READY_DELAY_MS = 900;
 const desktopExportShell: ExportShell = {
   available: () => true,
   invoke: (command, args) => invoke(command, args ?? {}),
-  invokeBinary: (command, body) => invoke(command, body),
+  invokeBinary: (command, body, args) => invoke(command, body, { args }),
   saveDialog: (defaultPath, filters) => saveDialog({ defaultPath, filters }),
   writeBinaryFile: async (path, bytes) => {
     await writeFile(path, bytes);
   },
+  openDirectFrames,
 };
 
 /**

@@ -1,3 +1,5 @@
+import type { DirectFrames } from "./framePath";
+
 /**
  * What the export pipeline needs from the desktop shell, as a narrow interface that the
  * shell module implements. Outside the shell `available()` is false and only the
@@ -12,12 +14,18 @@ export interface ExportShell {
   available(): boolean;
   /** A command with a JSON object of arguments; rejects with the shell's error text. */
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
-  /** A command whose argument is a raw binary body. */
-  invokeBinary<T = unknown>(command: string, body: Uint8Array): Promise<T>;
+  /** A command whose argument is a raw binary body, with named arguments beside it. */
+  invokeBinary<T = unknown>(
+    command: string,
+    body: Uint8Array,
+    args?: Record<string, unknown>,
+  ): Promise<T>;
   /** A destination path, or null when the dialog was dismissed. */
   saveDialog(defaultPath: string, filters: SaveFilter[]): Promise<string | null>;
   /** Writes the whole file; a failure leaves any previous file as it was. */
   writeBinaryFile(path: string, bytes: Uint8Array): Promise<void>;
+  /** The running ProRes encoder's input for the page itself, or null (frames then go by command). */
+  openDirectFrames?(): Promise<DirectFrames | null>;
 }
 
 /** The stand-in used until start-up connects the real shell: a plain browser. */

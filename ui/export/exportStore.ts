@@ -207,16 +207,26 @@ export const useExportStore = create<ExportState>()((set, get) => ({
         const donePreview = await middleFrame(renderer, times);
         set({ done: savedTo(path), donePath: path, donePreview });
       } else {
+        // Inside the app a movie streams to its destination, so that is asked for first.
+        const shell = exportShell();
+        const streamed = format !== "png-sequence" && shell.available();
+        const extension = format === "webm-alpha" ? "webm" : "mp4";
+        const moviePath = streamed
+          ? (destination?.path ?? (await askMoviePath(`${base}.${extension}`, extension, shell)))
+          : null;
         renderer = createRenderer(project, width, height);
         const result = await encodeFrames(
           renderer,
           { format, fps, times, onProgress, signal: run.signal },
           base,
+          moviePath ? { path: moviePath, shell } : undefined,
         );
         const donePreview = await middleFrame(renderer, times);
-        const path = destination
-          ? await writeExportResult(destination.path, result)
-          : await saveExportResult(result);
+        const path =
+          result.path ??
+          (destination
+            ? await writeExportResult(destination.path, result)
+            : await saveExportResult(result));
         set(
           path
             ? { done: savedTo(path), donePath: path, donePreview }

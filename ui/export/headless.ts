@@ -11,6 +11,7 @@ import { makeFrameRenderer, useExportStore } from "./exportStore";
 import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
 import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
+import { lastFramePath } from "./prores";
 
 export interface ExportJob {
   out: string;
@@ -171,6 +172,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     const { error, donePath } = useExportStore.getState();
     const frames = frameTimes(editorStore.getState().project.duration, job.fps).length;
     console.info(`[exportação] ${frames} quadros em ${Math.round(performance.now() - started)} ms`);
+    if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {

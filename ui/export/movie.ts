@@ -1,13 +1,23 @@
 /**
- * H.264 MP4 and VP9 WebM built in memory by the media muxer, fed from the renderer's
- * canvas one frame at a time (the muxer's back-pressure paces the loop). Inside the desktop
- * shell H.264 is encoded by the shell, and VP9 too when the webview cannot keep alpha.
+ * H.264 MP4 and VP9 WebM made by the media muxer, fed from the renderer's canvas one frame
+ * at a time (the muxer's back-pressure paces the loop). Inside the desktop shell the movie
+ * streams to its destination as it is made (see fileStream.ts) and H.264 is encoded by the
+ * shell, VP9 too when the webview cannot keep alpha; in a plain browser it is built in
+ * memory and downloaded.
  */
-import { BufferTarget, CanvasSource, Mp4OutputFormat, Output, WebMOutputFormat } from "mediabunny";
+import {
+  BufferTarget,
+  CanvasSource,
+  Mp4OutputFormat,
+  Output,
+  StreamTarget,
+  WebMOutputFormat,
+} from "mediabunny";
 import { encoderSurface } from "./canvas";
 import { movieEncoding } from "./codecs";
-import { exportShell } from "./bridge";
+import { exportShell, type ExportShell } from "./bridge";
 import { abortError, EXPORT_CANCELLED } from "./errors";
+import { openFileStream, type FileStream } from "./fileStream";
 import { routeToShell } from "./shellEncoders";
 import { shellH264Accepts, vp9AlphaNeedsShell } from "./support";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
@@ -15,11 +25,20 @@ import { progressAfter, type ExportResult, type FrameRenderer, type WriterOption
 export const NO_DATA = "O codificador não devolveu dados";
 /** Key frames at least this often, so players can seek. */
 const KEY_FRAME_SECONDS = 2;
+/** Writes reach the shell in pieces of at most this size. */
+const STREAM_CHUNK_BYTES = 4 << 20;
+
+/** Where a movie goes: a file the shell writes as the movie is made, or memory. */
+export interface MovieDestination {
+  path: string;
+  shell?: ExportShell;
+}
 
 export async function encodeMovie(
   renderer: FrameRenderer,
   options: WriterOptions,
   base: string,
+  destination?: MovieDestination,
 ): Promise<ExportResult> {
   const webm = options.format === "webm-alpha";
   const { width, height } = renderer;
@@ -28,26 +47,38 @@ export async function encodeMovie(
     ? await vp9AlphaNeedsShell(width, height)
     : await shellH264Accepts(exportShell(), width, height);
 
-  const target = new BufferTarget();
-  const output = new Output({
-    format: webm ? new WebMOutputFormat() : new Mp4OutputFormat({ fastStart: "in-memory" }),
-    target,
-  });
-  const surface = encoderSurface(renderer.canvas);
-  const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
-    codec: webm ? "vp9" : "avc",
-    bitrate: encoding.bitrate,
-    fullCodecString: encoding.codecString,
-    alpha: webm ? "keep" : "discard",
-    keyFrameInterval: KEY_FRAME_SECONDS,
-  });
-  output.addVideoTrack(source, { frameRate: options.fps });
-
-  routeToShell(viaShell ? (webm ? "vp9" : "avc") : null);
+  const total = options.times.length;
+  const mimeType = webm ? "video/webm" : "video/mp4";
+  const filename = `${base}.${webm ? "webm" : "mp4"}`;
+  const file: FileStream | null = destination
+    ? await openFileStream(destination.shell ?? exportShell(), destination.path)
+    : null;
+  let output: Output | null = null;
   let finished = false;
   try {
+    const target = file
+      ? new StreamTarget(file.writable, { chunked: true, chunkSize: STREAM_CHUNK_BYTES })
+      : new BufferTarget();
+    // Streamed, the MP4's index goes into room kept for it at the front (its size follows
+    // from the frame count), so players can start before the whole file has loaded.
+    output = new Output({
+      format: webm
+        ? new WebMOutputFormat()
+        : new Mp4OutputFormat({ fastStart: file ? "reserve" : "in-memory" }),
+      target,
+    });
+    const surface = encoderSurface(renderer.canvas);
+    const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
+      codec: webm ? "vp9" : "avc",
+      bitrate: encoding.bitrate,
+      fullCodecString: encoding.codecString,
+      alpha: webm ? "keep" : "discard",
+      keyFrameInterval: KEY_FRAME_SECONDS,
+    });
+    output.addVideoTrack(source, { frameRate: options.fps, maximumPacketCount: total });
+
+    routeToShell(viaShell ? (webm ? "vp9" : "avc") : null);
     await output.start();
-    const total = options.times.length;
     for (let i = 0; i < total; i++) {
       if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
       const t = options.times[i];
@@ -58,18 +89,26 @@ export async function encodeMovie(
       options.onProgress?.(progressAfter(i, total));
     }
     await output.finalize();
+    if (file) {
+      if (file.written() === 0) throw new Error(NO_DATA);
+      await file.finish();
+      finished = true;
+      return {
+        blob: new Blob([], { type: mimeType }),
+        filename,
+        mimeType,
+        path: destination!.path,
+      };
+    }
     finished = true;
+    const bytes = (target as BufferTarget).buffer;
+    if (!bytes || bytes.byteLength === 0) throw new Error(NO_DATA);
+    return { blob: new Blob([bytes], { type: mimeType }), filename, mimeType };
   } finally {
-    if (!finished) await output.cancel().catch(() => {});
+    if (!finished) {
+      await output?.cancel().catch(() => {});
+      await file?.abort().catch(() => {});
+    }
     routeToShell(null);
   }
-
-  const bytes = target.buffer;
-  if (!bytes || bytes.byteLength === 0) throw new Error(NO_DATA);
-  const mimeType = webm ? "video/webm" : "video/mp4";
-  return {
-    blob: new Blob([bytes], { type: mimeType }),
-    filename: `${base}.${webm ? "webm" : "mp4"}`,
-    mimeType,
-  };
 }

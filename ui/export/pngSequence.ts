@@ -2,6 +2,7 @@
 import { zip, type Zippable } from "fflate";
 import { canvasToBlob } from "./canvas";
 import { throwIfCancelled } from "./errors";
+import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
 
 /** base_000.png …: the index padded to as many digits as the frame COUNT has. */
@@ -20,15 +21,27 @@ export async function encodePngSequence(
 ): Promise<ExportResult> {
   const entries: Zippable = {};
   const total = options.times.length;
-  for (let i = 0; i < total; i++) {
+  // A frame's picture is taken when its encoding starts, so the next frame renders while
+  // this one is still being encoded.
+  const queue = new FrameQueue<Promise<Blob | null>>(FRAMES_IN_FLIGHT, async (encoding, i) => {
+    const png = await encoding;
     throwIfCancelled(options.signal);
-    const t = options.times[i];
-    await renderer.prepareAt(t);
-    renderer.renderAt(t);
-    const png = await canvasToBlob(renderer.canvas, "image/png");
     if (!png) throw frameFailed(i);
     entries[pngEntryName(base, i, total)] = new Uint8Array(await png.arrayBuffer());
     options.onProgress?.(progressAfter(i, total));
+  });
+  try {
+    for (let i = 0; i < total; i++) {
+      throwIfCancelled(options.signal);
+      const t = options.times[i];
+      await renderer.prepareAt(t);
+      renderer.renderAt(t);
+      await queue.push(canvasToBlob(renderer.canvas, "image/png"));
+    }
+    await queue.drain();
+  } catch (error) {
+    await queue.settle();
+    throw error;
   }
   const bytes = await packZip(entries);
   return {

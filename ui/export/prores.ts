@@ -1,10 +1,15 @@
 /**
  * ProRes 4444 through the desktop shell: every frame is read back as raw RGBA and streamed
- * to the shell's encoder, which paces the loop by acknowledging one frame at a time.
+ * to the shell's encoder. Frame N + 1 renders while frame N is on its way: a bounded queue
+ * sits between the renderer and the encoder's input, whose back-pressure paces the loop.
+ * The bytes go straight into the encoder's input when the shell's frame path is there,
+ * else through the "prores_frame" command.
  */
 import { exportShell, type ExportShell } from "./bridge";
 import { createRgbaReader } from "./canvas";
 import { abortError, EXPORT_CANCELLED } from "./errors";
+import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
+import { DirectWriteError, type DirectFrames } from "./framePath";
 import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 export interface ProResOptions {
@@ -13,7 +18,12 @@ export interface ProResOptions {
   path: string;
   onProgress?: (progress: ExportProgress) => void;
   signal?: AbortSignal;
+  /** Frames through the command bridge even when the direct path is there (for comparisons). */
+  commandPathOnly?: boolean;
 }
+
+/** Which way the frames of the last ProRes export went ("direct" or "ipc"). */
+export let lastFramePath: "direct" | "ipc" = "ipc";
 
 export async function exportProRes(
   renderer: FrameRenderer,
@@ -23,22 +33,53 @@ export async function exportProRes(
   const { width, height } = renderer;
   const reader = createRgbaReader(width, height);
   await shell.invoke("prores_begin", { width, height, fps: options.fps, path: options.path });
+  let direct: DirectFrames | null = null;
+  const total = options.times.length;
   try {
-    const total = options.times.length;
-    for (let i = 0; i < total; i++) {
+    direct = options.commandPathOnly ? null : ((await shell.openDirectFrames?.()) ?? null);
+    lastFramePath = direct ? "direct" : "ipc";
+    const send = direct;
+    const queue = new FrameQueue<Uint8Array>(FRAMES_IN_FLIGHT, async (frame, i) => {
+      // Frames still queued when the run is cancelled are dropped, not written.
       if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
-      const t = options.times[i];
-      await renderer.prepareAt(t);
-      renderer.renderAt(t);
-      await shell.invokeBinary("prores_frame", reader.read(renderer.canvas));
+      if (send) await sendDirect(shell, send, frame);
+      else await shell.invokeBinary("prores_frame", frame);
       options.onProgress?.(progressAfter(i, total));
+    });
+    try {
+      for (let i = 0; i < total; i++) {
+        if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+        const t = options.times[i];
+        await renderer.prepareAt(t);
+        renderer.renderAt(t);
+        // Every read gives a new buffer, so a queued frame is never overwritten.
+        await queue.push(reader.read(renderer.canvas));
+      }
+      await queue.drain();
+    } catch (error) {
+      // No write may reach the encoder after the abort below.
+      await queue.settle();
+      throw error;
     }
-    return await shell.invoke("prores_finish");
+    if (send) await send.close();
+    return await shell.invoke("prores_finish", send ? { frames: total } : {});
   } catch (error) {
     // The shell stops the encoder, which removes its own half-written temporary file; the
     // destination was never touched, so a movie the user already had there stays. The abort's
     // own failure must not hide the first one.
+    if (direct) await direct.close().catch(() => {});
     await shell.invoke("prores_abort").catch(() => {});
+    throw error;
+  }
+}
+
+/** A refused direct write becomes the encoder's own message, as the command path gives it. */
+async function sendDirect(shell: ExportShell, direct: DirectFrames, frame: Uint8Array) {
+  try {
+    await direct.write(frame);
+  } catch (error) {
+    if (!(error instanceof DirectWriteError)) throw error;
+    await shell.invoke("prores_frame_failed", { reason: error.message });
     throw error;
   }
 }

@@ -23,6 +23,8 @@ export interface ExportResult {
   blob: Blob;
   filename: string;
   mimeType: string;
+  /** Set when the result was already written there as it was made (the blob is then empty). */
+  path?: string;
 }
 
 export interface WriterOptions {

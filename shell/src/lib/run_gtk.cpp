@@ -11,6 +11,9 @@
 #include "lib/run.hpp"
 #include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
+#if __has_include("frames/frame_path.hpp")
+#include "frames/frame_path.hpp"
+#endif
 
 namespace pravelin {
 
@@ -74,6 +77,9 @@ int run(int argc, char** argv) {
 
     platform::Shell shell(config, ctx);
     ShellCommands commands(ctx, shell.window_ops(), argc, argv);
+#if __has_include("frames/frame_path.hpp")
+    if (commands.encoder() != nullptr) install_frame_path(*commands.encoder(), executable_dir());
+#endif
     // A headless run must never hand its job to an interactive instance.
     const bool unique = !commands.headless() && g_getenv("PRAVELIN_NON_UNIQUE") == nullptr;
     Dispatcher dispatcher(commands.table());

@@ -28,6 +28,10 @@
 #include "vp9/commands.hpp"
 #define PRAVELIN_HAS_VP9 1
 #endif
+#if __has_include("filestream/filestream.hpp")
+#include "filestream/filestream.hpp"
+#define PRAVELIN_HAS_FILESTREAM 1
+#endif
 #if __has_include("h264/commands.hpp")
 #include "h264/commands.hpp"
 #define PRAVELIN_HAS_H264 1
@@ -57,6 +61,9 @@ struct ManagedStates {
 #endif
 #ifdef PRAVELIN_HAS_H264
   H264State h264;
+#endif
+#ifdef PRAVELIN_HAS_FILESTREAM
+  StreamFiles streams;
 #endif
 };
 
@@ -107,6 +114,17 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
 #endif
 #ifdef PRAVELIN_HAS_H264
   register_h264_commands(table_, ctx_, states_->h264);
+#endif
+#ifdef PRAVELIN_HAS_FILESTREAM
+  register_stream_commands(table_, ctx_, states_->streams);
+#endif
+}
+
+EncoderState* ShellCommands::encoder() {
+#ifdef PRAVELIN_HAS_PRORES
+  return &states_->encoder;
+#else
+  return nullptr;
 #endif
 }
 

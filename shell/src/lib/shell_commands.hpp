@@ -14,6 +14,7 @@ namespace pravelin {
 // One instance of each feature's state for the whole process; defined in
 // shell_commands.cpp so that features join the shell in one place.
 struct ManagedStates;
+class EncoderState;
 
 // A headless run that cannot succeed is refused before any window exists:
 // prints its "erro" line and gives the exit status; nothing otherwise.
@@ -38,6 +39,9 @@ class ShellCommands {
 
   // True when the command line asked for a headless export.
   bool headless() const;
+
+  // The ProRes encoder's state (the direct frame path shares its input), or null.
+  EncoderState* encoder();
 
  private:
   ShellContext& ctx_;

@@ -1,6 +1,6 @@
 // Shared by the export-*.e2e.mjs specs: a headless export of an example project
 // from the real command line, with the embedded interface, checked with ffprobe.
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
@@ -81,6 +81,12 @@ export function exportSpec(format) {
         result("size", stream.width === WIDTH && stream.height === HEIGHT, `${stream.width}x${stream.height}`),
         result(`${FRAMES} frames`, stream.nb_read_frames === String(FRAMES), stream.nb_read_frames),
       );
+      if (format === "mp4") {
+        // Written as it is made, the index still sits before the media.
+        const boxes = spawnSync("ffprobe", ["-v", "trace", file], { encoding: "utf8" }).stderr;
+        const order = [...boxes.matchAll(/type:'(moov|mdat)'/g)].map((m) => m[1]);
+        checks.push(result("index before the media", order[0] === "moov", order.join(",")));
+      }
       if (format === "prores") {
         checks.push(result("alpha plane", String(stream.pix_fmt).startsWith("yuva444"), stream.pix_fmt));
       }

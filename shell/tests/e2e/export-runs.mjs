@@ -78,12 +78,12 @@ export function resultLine(stdout) {
  * One more headless export with the real shell on the harness's display, beside the harness's
  * own run. Resolves with the exit status and the result line; killed after `timeoutMs`.
  */
-export async function runHeadless({ shellBin, display, home, acervoBase, project, out, format, height, fps, timeoutMs }) {
+export async function runHeadless({ shellBin, display, home, acervoBase, project, out, format, height, fps, timeoutMs, env = {} }) {
   const child = spawn(
     shellBin,
     [project, "--export", out, "--format", format, "--height", String(height), "--fps", String(fps)],
     {
-      env: { ...process.env, DISPLAY: display, ...headlessEnv(home, acervoBase) },
+      env: { ...process.env, DISPLAY: display, ...headlessEnv(home, acervoBase), ...env },
       stdio: ["ignore", "pipe", "pipe"],
       detached: true,
     },

@@ -170,7 +170,7 @@ TEST_F(ProresTest, EncoderErrorsArePassedThrough) {
        "não foi possível criar o arquivo: No such file or directory"},
       {dir_ / "pasta", "não foi possível criar o arquivo: Is a directory"},
   };
-  constexpr std::uint32_t w = 256, h = 256;  // larger than a pipe's buffer
+  constexpr std::uint32_t w = 640, h = 480;  // larger than the encoder's 1 MiB pipe
   for (const Case& c : cases) {
     ASSERT_FALSE(state.begin(w, h, 30, c.path.string()).is_error()) << c.path;
     EXPECT_EQ(send(state, frame(w, h, 1)).error, c.reason) << c.path;
@@ -180,7 +180,7 @@ TEST_F(ProresTest, EncoderErrorsArePassedThrough) {
 
 TEST_F(ProresTest, KilledEncoderBecomesAnErrorNotAHang) {
   EncoderState state(real_folders());
-  constexpr std::uint32_t w = 256, h = 256;  // larger than a pipe's buffer
+  constexpr std::uint32_t w = 640, h = 480;  // larger than the encoder's 1 MiB pipe
   ASSERT_FALSE(state.begin(w, h, 30, (dir_ / "killed.mov").string()).is_error());
   const pid_t pid = *state.encoder_pid();
   ::kill(pid, SIGKILL);
