@@ -97,6 +97,7 @@ try {
       t0 = performance.now();
       h.timeline.flattenRows(h.timeline.buildRows(state.project, i * 0.01, view, state.selectedId, cache));
       warm.push(performance.now() - t0);
+      if (!h.timeline.layoutRows) continue; // builds from before the layout was its own layer
       t0 = performance.now();
       h.timeline.flattenRows(h.timeline.layoutRows(state.project, view, state.selectedId, layoutCache));
       layout.push(performance.now() - t0);
@@ -144,7 +145,7 @@ try {
         };
       },
     };
-    return { cold: median(cold), warm: median(warm), layout: median(layout) };
+    return { cold: median(cold), warm: median(warm), layout: layout.length ? median(layout) : NaN };
   });
 
   // The browser's own work per frame from a trace: style, layout, paint and the rest of a frame's
@@ -194,7 +195,8 @@ try {
       await new Promise((r) => requestAnimationFrame(r));
       const r = await window.__bench.measure((i) => editor.getState().moveSelection(i % 2 === 0 ? 1 / 30 : -1 / 30), frames);
       const canvas = document.querySelector('[data-testid="timeline-lane-canvas"]');
-      return { ...r, keys: refs.length, diamonds: Number(canvas?.dataset.diamonds ?? 0), lines: document.querySelectorAll("[data-line]").length };
+      const diamonds = canvas ? Number(canvas.dataset.diamonds) : document.querySelectorAll('[data-hit="diamond"]').length;
+      return { ...r, keys: refs.length, diamonds, lines: document.querySelectorAll("[data-line]").length };
     }, FRAMES),
   );
   if (profiler) {

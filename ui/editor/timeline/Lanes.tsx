@@ -181,17 +181,20 @@ export function Lanes(props: {
     };
   };
 
-  const onPointerMove = (event: React.PointerEvent) => {
-    if (press.current || event.buttons !== 0) return;
-    const el = event.target as HTMLElement;
+  /** Finds what the pointer is over; the state changes only when that does. */
+  const hoverAt = (event: { target: EventTarget | null; clientX: number; clientY: number }) => {
+    const { lines, pps } = latest.current;
+    const el = event.target instanceof Element ? event.target : null;
     const p = lanePoint(event.clientX, event.clientY);
-    const hit =
-      el.closest("[data-label]") || p.x < 0
-        ? null
-        : laneHit(lines, pps, p.x, p.y);
-    if (!sameHit(hit, hover?.lines === lines ? hover.hit : null)) {
-      setHover(hit ? { hit, lines } : null);
-    }
+    const hit = el?.closest("[data-label]") || p.x < 0 ? null : laneHit(lines, pps, p.x, p.y);
+    setHover((now) => {
+      const shown = now?.lines === lines ? now.hit : null;
+      if (sameHit(hit, shown)) return now;
+      return hit ? { hit, lines } : null;
+    });
+  };
+  const onPointerMove = (event: React.PointerEvent) => {
+    if (!press.current && event.buttons === 0) hoverAt(event);
   };
 
   const press = useRef<Press | null>(null);
@@ -206,10 +209,12 @@ export function Lanes(props: {
       return press.current !== null;
     },
     onMove: (move) => press.current?.move(move),
-    onEnd: () => {
+    onEnd: (event) => {
       press.current?.end();
       press.current = null;
       setDragCursor(null);
+      // The pointer may rest on a mark: show it as hovered without waiting for a move.
+      if (event) hoverAt(event);
     },
   });
 
