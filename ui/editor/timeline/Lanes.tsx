@@ -445,8 +445,7 @@ export function Lanes(props: {
         easingTarget.groupId === group.group.id
           ? times.findIndex((k) => Math.abs(k - easingTarget.t) <= TIME_EPSILON)
           : -1;
-      const onSegment =
-        hovered?.line === i && hovered.kind !== "diamond" ? hovered.index : -1;
+      const onSegment = hovered?.line === i && hovered.kind !== "diamond" ? hovered.index : -1;
       if (easingAt >= 0 && easingAt !== onSegment) {
         marks.push(
           <SegmentMarks
@@ -475,8 +474,7 @@ export function Lanes(props: {
       }
       if (hovered?.line === i && hovered.kind === "diamond") {
         const k = hovered.index;
-        const isSelected =
-          paint.selected.get(i)?.has(times[k]?.toFixed(4)) ?? false;
+        const isSelected = paint.selected.get(i)?.has(times[k]?.toFixed(4)) ?? false;
         marks.push(
           <HoveredDiamond
             key="diamond"

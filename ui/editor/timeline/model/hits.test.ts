@@ -56,7 +56,11 @@ describe("lane hit-testing", () => {
     ["under 20 px: no line between the diamonds", [53, y(6) + 14, 18], null],
     // pps 8: the boxes overlap; the later diamond is on top
     ["overlapping diamonds: the later one", [38, y(6) + 14, 8], "diamond 6 1"],
-    ["overlapping diamonds: the earlier one outside the overlap", [30, y(6) + 14, 8], "diamond 6 0"],
+    [
+      "overlapping diamonds: the earlier one outside the overlap",
+      [30, y(6) + 14, 8],
+      "diamond 6 0",
+    ],
   ] as const)("%s", (_label, [px, py, pps], found) => {
     expect(hit(px, py, pps)).toBe(found);
   });

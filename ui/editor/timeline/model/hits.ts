@@ -51,12 +51,7 @@ export function easeLeft(a: number, b: number): number {
 }
 
 /** The mark under (x, y) in lane content coordinates, or null for empty lane space. */
-export function laneHit(
-  lines: readonly Line[],
-  pps: number,
-  x: number,
-  y: number,
-): LaneHit | null {
+export function laneHit(lines: readonly Line[], pps: number, x: number, y: number): LaneHit | null {
   const lineIndex = Math.floor(y / ROW_HEIGHT);
   const line = lines[lineIndex];
   if (!line) return null;
@@ -85,12 +80,7 @@ export function laneHit(
   const b = timeX(times[after], pps);
   if (line.kind === "group" && b - a >= EASING_BUTTON_MIN_SEGMENT) {
     const left = easeLeft(a, b);
-    if (
-      x >= left &&
-      x < left + EASING_BUTTON &&
-      dy >= EASE_TOP &&
-      dy < EASE_TOP + EASING_BUTTON
-    ) {
+    if (x >= left && x < left + EASING_BUTTON && dy >= EASE_TOP && dy < EASE_TOP + EASING_BUTTON) {
       return { kind: "ease", line: lineIndex, index };
     }
   }
