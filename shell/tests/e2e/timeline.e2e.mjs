@@ -42,7 +42,13 @@ async function run() {
   await action("click", { x, y });
   await wait(1500);
   const t = h.editor.getState().playhead;
-  await report({ name: "a press on the ruler moves the playhead", ok: Math.abs(t - 1) < 0.05, detail: "playhead " + t });
+  // What the user reads: the playhead field shows the new time too.
+  const field = Number(document.querySelector('[data-testid="timeline-playhead"]').value);
+  await report({
+    name: "a press on the ruler moves the playhead",
+    ok: Math.abs(t - 1) < 0.05 && Math.abs(field - t * 1000) <= 1,
+    detail: "playhead " + t + ", field " + field,
+  });
   await action("screenshot");
   await report({ done: true });
 }
