@@ -62,6 +62,15 @@ async function centre(page: Page, selector: string) {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2, box };
 }
 
+/**
+ * Where the diamond of a key at `t` is drawn on a lane (the lanes draw keys on a canvas): x(t) =
+ * t × 450 + 26 at zoom 1, and the marks sit on the middle of the 28 px line.
+ */
+async function diamondAt(page: Page, lane: string, t: number) {
+  const box = (await page.getByTestId(`lane-${lane}`).boundingBox())!;
+  return { x: box.x + t * 450 + 26, y: box.y + 14 };
+}
+
 async function drag(page: Page, from: { x: number; y: number }, dx: number, dy = 0) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -112,13 +121,19 @@ describe("timeline", () => {
 
   it("a click on a diamond without moving is one undo step and moves the playhead there", async () => {
     const { page, id } = await openEditor([["scale", 1]]);
-    const diamond = `[data-testid="lane-${id}|scale"] [data-hit="diamond"]`;
-    await page.locator(diamond).click();
+    const at = await diamondAt(page, `${id}|scale`, 1);
+    // Pointing at it shows its title.
+    await page.mouse.move(at.x, at.y);
+    const diamond = page.getByTestId(`lane-${id}|scale`).locator('[data-hit="diamond"]');
+    await expect.poll(() => diamond.getAttribute("title")).toBe("Escala · 1000ms");
+    await page.mouse.down();
+    await page.mouse.up();
     expect(await state(page, "s.playhead")).toBe(1);
     expect(await history(page)).toEqual(["mover keyframes"]);
     expect(await state(page, "s.selection")).toEqual([{ targetId: id, groupId: "scale", t: 1 }]);
     expect(await keyTimes(page, "scale")).toEqual([1]);
-    await expect.poll(() => page.locator(diamond).getAttribute("data-selected")).toBe("true");
+    // Still under the pointer, it shows as selected.
+    await expect.poll(() => diamond.getAttribute("data-selected")).toBe("true");
     await page.close();
   });
 
@@ -127,10 +142,7 @@ describe("timeline", () => {
       ["scale", 1],
       ["scale", 2],
     ]);
-    const first = await centre(
-      page,
-      `[data-testid="lane-${id}|scale"] [data-hit="diamond"] >> nth=0`,
-    );
+    const first = await diamondAt(page, `${id}|scale`, 1);
     // 2 frames at 30 fps and 450 px/s are 30 px; 34 px still snaps to two frames.
     await drag(page, first, 34);
     const [a, b] = await keyTimes(page, "scale");
@@ -148,11 +160,8 @@ describe("timeline", () => {
       ["scale", 2],
       ["opacity", 1],
     ]);
-    const scale = await centre(
-      page,
-      `[data-testid="lane-${id}|scale"] [data-hit="diamond"] >> nth=0`,
-    );
-    const opacity = await centre(page, `[data-testid="lane-${id}|opacity"] [data-hit="diamond"]`);
+    const scale = await diamondAt(page, `${id}|scale`, 0.5);
+    const opacity = await diamondAt(page, `${id}|opacity`, 1);
     // From empty space left of 0.5 s in the scale lane to past 1 s in the opacity lane.
     await drag(
       page,
@@ -198,11 +207,18 @@ describe("timeline", () => {
       ["scale", 0.5],
       ["scale", 1.5],
     ]);
-    const segment = `[data-testid="lane-${id}|scale"] [data-hit="segment"]`;
-    await page.locator(segment).hover();
-    await page.locator(`${segment} [data-hit="ease"]`).click();
+    // Pointing at the segment's line shows its button.
+    const from = await diamondAt(page, `${id}|scale`, 0.5);
+    await page.mouse.move(from.x + 100, from.y);
+    const ease = page.getByTestId(`lane-${id}|scale`).locator('[data-hit="ease"]');
+    expect(await ease.getAttribute("title")).toBe("Editar o easing deste trecho");
+    await ease.click();
     expect(await state(page, "s.easingTarget")).toEqual({ targetId: id, groupId: "scale", t: 0.5 });
-    await page.locator(`${segment} [data-hit="ease"]`).click();
+    // The easing target's button stays shown, pressed, after the pointer leaves.
+    await page.mouse.move(from.x + 100, from.y + 60);
+    await expect.poll(() => ease.getAttribute("aria-pressed")).toBe("true");
+    await page.mouse.move(from.x + 100, from.y);
+    await ease.click();
     expect(await state(page, "s.easingTarget")).toBeNull();
     await page.close();
   });

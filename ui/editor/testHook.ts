@@ -29,7 +29,7 @@ function memoryFiles(files: unknown): MemoryHost | null {
   setDocumentHost(host);
   return host;
 }
-import { buildRows, flattenRows, TimesCache } from "./timeline/model/rows";
+import { buildRows, flattenRows, layoutRows, TimesCache } from "./timeline/model/rows";
 import { timelineView } from "./timeline/timelineView";
 import { timelineTiming } from "./timeline/Timeline";
 
@@ -57,7 +57,14 @@ export function installTestHook(): void {
     setRenderReference,
     frameDiff,
     handleWindowClose,
-    timeline: { buildRows, flattenRows, TimesCache, view: timelineView, timing: timelineTiming },
+    timeline: {
+      buildRows,
+      layoutRows,
+      flattenRows,
+      TimesCache,
+      view: timelineView,
+      timing: timelineTiming,
+    },
     turntables: { renderTurntableStrip, stripRenderCount, getDeviceModel },
   };
 }

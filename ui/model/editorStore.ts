@@ -589,20 +589,27 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
             });
             return;
           }
-          const tracks = project.tracks.map((track) => {
-            const keys = moved.get(track);
-            if (!keys) return track;
-            const next = track.keyframes.map((k, i) =>
-              keys.has(i) ? { ...k, t: Math.max(0, k.t + s) } : k,
-            );
-            next.sort((x, y) => x.t - y.t);
-            return { ...track, keyframes: next };
-          });
+          // Everything new is frozen here, as the store would freeze it: handed over frozen, the
+          // store skips walking thousands of untouched keys to freeze them.
+          const tracks = Object.freeze(
+            project.tracks.map((track) => {
+              const keys = moved.get(track);
+              if (!keys) return track;
+              const next = track.keyframes.map((k, i) =>
+                keys.has(i) ? Object.freeze({ ...k, t: Math.max(0, k.t + s) }) : k,
+              );
+              next.sort((x, y) => x.t - y.t);
+              return Object.freeze({ ...track, keyframes: Object.freeze(next) });
+            }),
+          ) as Track[];
           const end = projectEndTime({ tracks });
+          const nextSelection = Object.freeze(
+            selection.map((r) => Object.freeze({ ...r, t: Math.max(0, r.t + s) })),
+          ) as KeyframeRef[];
           set((state) => {
             state.project.tracks = tracks;
             if (end > state.project.duration) state.project.duration = end;
-            state.selection = selection.map((r) => ({ ...r, t: Math.max(0, r.t + s) }));
+            state.selection = nextSelection;
           });
         },
         deleteSelection: () =>

@@ -1,5 +1,5 @@
 // The timeline in the real shell: an example project loaded into the editor shows its rows, the
-// ruler and the key diamonds; a real pointer press on the ruler moves the playhead. A
+// ruler and the key diamonds (drawn on the lanes' canvas); a real pointer press on the ruler moves the playhead. A
 // screenshot of the display is kept under the build folder.
 import { existsSync, readFileSync, statSync } from "node:fs";
 import path from "node:path";
@@ -28,7 +28,9 @@ async function run() {
   for (let i = 0; i < 80 && !(lanes = document.querySelector('[data-testid="timeline-lanes"]')); i++) await wait(250);
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   await wait(4000);
-  const diamonds = document.querySelectorAll('[data-hit="diamond"]').length;
+  // The lanes draw their keys on a canvas, which tells how many it drew.
+  const canvas = document.querySelector('[data-testid="timeline-lane-canvas"]');
+  const diamonds = Number(canvas?.dataset.diamonds ?? 0);
   await report({ name: "the timeline shows the project's keys", ok: !!lanes && diamonds > 0, detail: diamonds + " diamonds" });
   // A real press on the ruler at 1 s moves the playhead there (within a frame).
   const ruler = document.querySelector('[data-testid="timeline-ruler"]').getBoundingClientRect();
@@ -40,7 +42,13 @@ async function run() {
   await action("click", { x, y });
   await wait(1500);
   const t = h.editor.getState().playhead;
-  await report({ name: "a press on the ruler moves the playhead", ok: Math.abs(t - 1) < 0.05, detail: "playhead " + t });
+  // What the user reads: the playhead field shows the new time too.
+  const field = Number(document.querySelector('[data-testid="timeline-playhead"]').value);
+  await report({
+    name: "a press on the ruler moves the playhead",
+    ok: Math.abs(t - 1) < 0.05 && Math.abs(field - t * 1000) <= 1,
+    detail: "playhead " + t + ", field " + field,
+  });
   await action("screenshot");
   await report({ done: true });
 }

@@ -6,6 +6,7 @@ import { undoable } from "../../model/edits";
 import { useAction } from "../actions/useAction";
 import { useTranslate } from "../language";
 import { TimeField } from "./TimeField";
+import { useTimelineTiming } from "./timing";
 import css from "./timeline.module.css";
 
 /** Play, record, the playhead and duration fields and loop; the ruler between; zoom at the right. */
@@ -13,7 +14,6 @@ export function ControlBar({ ruler, onFit }: { ruler: ReactNode; onFit(): void }
   const t = useTranslate();
   const playing = useEditorStore((s) => s.playing);
   const recording = useEditorStore((s) => s.recording);
-  const playhead = useEditorStore((s) => s.playhead);
   const duration = useEditorStore((s) => s.project.duration);
   const loop = useEditorStore((s) => s.project.loop);
   const play = useAction("togglePlayback");
@@ -51,14 +51,7 @@ export function ControlBar({ ruler, onFit }: { ruler: ReactNode; onFit(): void }
         >
           <Circle size={13} fill={recording ? "currentColor" : "none"} strokeWidth={2.4} />
         </button>
-        <TimeField
-          ms={playhead * 1000}
-          pad
-          highlight
-          testId="timeline-playhead"
-          label={t("Posição do cursor de reprodução (ms)")}
-          onApply={(ms) => editorStore.getState().setPlayhead(ms / 1000)}
-        />
+        <PlayheadField />
         <span className={css.slash}>/</span>
         <TimeField
           ms={duration * 1000}
@@ -92,6 +85,23 @@ export function ControlBar({ ruler, onFit }: { ruler: ReactNode; onFit(): void }
         </button>
       </div>
     </div>
+  );
+}
+
+/** The playhead field on its own, so playback redraws it and nothing else of the bar. */
+function PlayheadField() {
+  const t = useTranslate();
+  useTimelineTiming();
+  const ms = useEditorStore((s) => Math.round(s.playhead * 1000));
+  return (
+    <TimeField
+      ms={ms}
+      pad
+      highlight
+      testId="timeline-playhead"
+      label={t("Posição do cursor de reprodução (ms)")}
+      onApply={(value) => editorStore.getState().setPlayhead(value / 1000)}
+    />
   );
 }
 

@@ -16,7 +16,12 @@ import { editorStore } from "../../model/editorStore";
 import { undoable } from "../../model/edits";
 import { getDeviceModel } from "../../model/catalog";
 import { useTranslate } from "../language";
-import type { RowKind } from "./model/rows";
+import { useEditorStore } from "../../bindings/stores";
+import type { EvaluatedScene, PropertyGroup } from "../../model/animation";
+import type { EditorState } from "../../model/editorStore";
+import { sceneOf } from "../inspector/sceneValues";
+import { groupValue, keyFlags, sceneRecords, type RowKind } from "./model/rows";
+import { useTimelineTiming } from "./timing";
 import { toggleGroup, toggleRow, toggleSection } from "./model/view";
 import { activateLane, timelineView } from "./timelineView";
 import css from "./timeline.module.css";
@@ -114,24 +119,56 @@ export const SectionLabel = memo(function SectionLabel(props: {
   );
 });
 
-/** A group row, or one path of an expanded group (`path` given). */
+/**
+ * The records of every target at the playhead, from the one evaluation of the scene the inspector
+ * and the viewport read too, worked out once per store change.
+ */
+let recordsMemo: { scene: EvaluatedScene; records: Map<string, unknown> } | null = null;
+
+function valueAt(state: EditorState, targetId: string, group: PropertyGroup) {
+  const scene = sceneOf(state);
+  if (recordsMemo?.scene !== scene) {
+    recordsMemo = { scene, records: sceneRecords(state.project, scene) };
+  }
+  return groupValue(recordsMemo.records, targetId, group);
+}
+
+const HAS_NOW = 1;
+const HAS_PREV = 2;
+const HAS_NEXT = 4;
+
+function flagBits(times: readonly number[], playhead: number): number {
+  const f = keyFlags(times, playhead);
+  return (f.hasKeyframeNow ? HAS_NOW : 0) | (f.hasPrev ? HAS_PREV : 0) | (f.hasNext ? HAS_NEXT : 0);
+}
+
+/**
+ * A group row, or one path of an expanded group (`path` given). Its key flags and value follow
+ * the playhead through their own narrow reads, so playback redraws only the labels whose text or
+ * buttons change, never the lanes.
+ */
 export const GroupLabel = memo(function GroupLabel(props: {
   rowId: string;
   targetId: string;
-  groupId: string;
+  group: PropertyGroup;
   label: string;
   path?: string;
+  /** The key times of the group, or of the path. */
+  times: readonly number[];
   expandable: boolean;
   expanded: boolean;
-  hasPrev: boolean;
-  hasKeyframeNow: boolean;
-  hasNext: boolean;
-  value?: string;
   lit: boolean;
   inSection: boolean;
 }) {
   const t = useTranslate();
-  const { rowId, targetId, groupId, path } = props;
+  useTimelineTiming();
+  const { rowId, targetId, group, path, times } = props;
+  const groupId = group.id;
+  const flags = useEditorStore((s) => flagBits(times, s.playhead));
+  const value = useEditorStore((s) =>
+    path === undefined ? valueAt(s, targetId, group) : undefined,
+  );
+  const hasKeyframeNow = (flags & HAS_NOW) !== 0;
   const seek = (direction: number) =>
     editorStore.getState().seekKeyframe(targetId, groupId, direction, path);
   const toggleKey = () =>
@@ -167,33 +204,33 @@ export const GroupLabel = memo(function GroupLabel(props: {
           className={css.seek}
           title={t("Keyframe anterior")}
           aria-label={t("Keyframe anterior")}
-          disabled={!props.hasPrev}
+          disabled={(flags & HAS_PREV) === 0}
           onClick={() => seek(-1)}
         >
           <ChevronLeft size={12} />
         </button>
         <button
           type="button"
-          className={props.hasKeyframeNow ? `${css.keyToggle} ${css.keyOn}` : css.keyToggle}
-          title={props.hasKeyframeNow ? t("Remover keyframe") : t("Criar keyframe")}
-          aria-label={props.hasKeyframeNow ? t("Remover keyframe") : t("Criar keyframe")}
-          aria-pressed={props.hasKeyframeNow}
+          className={hasKeyframeNow ? `${css.keyToggle} ${css.keyOn}` : css.keyToggle}
+          title={hasKeyframeNow ? t("Remover keyframe") : t("Criar keyframe")}
+          aria-label={hasKeyframeNow ? t("Remover keyframe") : t("Criar keyframe")}
+          aria-pressed={hasKeyframeNow}
           onClick={toggleKey}
         >
-          <Diamond size={11} fill={props.hasKeyframeNow ? "currentColor" : "none"} />
+          <Diamond size={11} fill={hasKeyframeNow ? "currentColor" : "none"} />
         </button>
         <button
           type="button"
           className={css.seek}
           title={t("Próximo keyframe")}
           aria-label={t("Próximo keyframe")}
-          disabled={!props.hasNext}
+          disabled={(flags & HAS_NEXT) === 0}
           onClick={() => seek(1)}
         >
           <ChevronRight size={12} />
         </button>
       </span>
-      {props.value !== undefined && <span className={css.value}>{props.value}</span>}
+      {value !== undefined && <span className={css.value}>{value}</span>}
     </div>
   );
 });

@@ -1,16 +1,9 @@
 import { memo } from "react";
 import type { Easing, Track } from "../../model/animationTypes";
-import { curvePath } from "../../model/animation";
+import { curvePath, sameFrame } from "../../model/animation";
+import { useEditorStore } from "../../bindings/stores";
 import { useTranslate } from "../language";
-import {
-  EASING_BUTTON,
-  lowerBound,
-  rangeBar,
-  segments,
-  timeX,
-  TIME_EPSILON,
-  xTime,
-} from "./model/geometry";
+import { EASING_BUTTON, rangeBar, segments, timeX, TIME_EPSILON } from "./model/geometry";
 import css from "./timeline.module.css";
 
 const LINEAR: Easing = { kind: "linear" };
@@ -32,88 +25,84 @@ function easingAt(tracks: readonly Track[], t: number): Easing {
   return LINEAR;
 }
 
-export interface KeyLaneProps {
+/**
+ * A segment's hover box with its easing button: shown for the segment under the pointer and for
+ * the easing target's segment. The line itself is on the lane canvas.
+ */
+export function SegmentMarks(props: {
   times: readonly number[];
-  /** The group's tracks, for the easing glyphs (group lanes only). */
+  /** The group's tracks, for the easing glyph (group lanes only: path lanes have no button). */
   tracks?: readonly Track[];
+  index: number;
   pps: number;
-  /** Accented: active, or holding selected keys. */
-  lit: boolean;
-  /** Times (4 decimals) of this lane's selected keys, joined by spaces. */
-  selected: string;
-  /** Keys in the playhead's frame: indices [nowFrom, nowTo). */
-  nowFrom: number;
-  nowTo: number;
-  /** Start of the segment that is the easing target, or null. */
-  easingT: number | null;
-  /** Visible span of the lane, in lane pixels. */
-  from: number;
-  to: number;
-  /** Translated title prefix: the group label, and the path label on path lanes. */
-  title: string;
-  path: boolean;
+  /** This segment is the easing target. */
+  easingOn: boolean;
+  /** The button pressed from the keyboard (pointer presses go through the lanes' handler). */
+  onKey(): void;
+}) {
+  const t = useTranslate();
+  const { times, index, pps } = props;
+  const seg = segments(times, pps, index, index + 1)[0];
+  if (!seg) return null;
+  const title = t("Editar o easing deste trecho");
+  return (
+    <div
+      className={css.segment}
+      data-hit="segment"
+      data-i={index}
+      style={{ left: seg.x1, width: seg.x2 - seg.x1 }}
+    >
+      {seg.button && props.tracks && (
+        <button
+          type="button"
+          className={props.easingOn ? `${css.ease} ${css.easeOn}` : css.ease}
+          data-hit="ease"
+          data-i={index}
+          title={title}
+          aria-label={title}
+          aria-pressed={props.easingOn}
+          style={{ left: (seg.x2 - seg.x1 - EASING_BUTTON) / 2 }}
+          onClick={(e) => {
+            if (e.detail === 0) props.onKey();
+          }}
+        >
+          <svg width={GLYPH} height={GLYPH} viewBox={`0 0 ${GLYPH} ${GLYPH}`}>
+            <path d={curvePath(easingAt(props.tracks, seg.t), GLYPH)} />
+          </svg>
+        </button>
+      )}
+    </div>
+  );
 }
 
-/** Diamonds, segment lines and easing buttons of one group or path lane (visible span only). */
-export const KeyLane = memo(function KeyLane(p: KeyLaneProps) {
-  const t = useTranslate();
-  const { times, pps } = p;
-  const first = Math.max(0, lowerBound(times, xTime(p.from, pps)) - 1);
-  const last = Math.min(times.length, lowerBound(times, xTime(p.to, pps)) + 1);
-  const selected = p.selected ? new Set(p.selected.split(" ")) : null;
-  const easeTitle = t("Editar o easing deste trecho");
-  const items = [];
-  for (const seg of segments(times, pps, first, last)) {
-    const target = p.easingT !== null && Math.abs(p.easingT - seg.t) <= TIME_EPSILON;
-    items.push(
-      <div
-        key={`s${seg.index}`}
-        className={p.lit ? `${css.segment} ${css.segmentLit}` : css.segment}
-        data-hit="segment"
-        data-i={seg.index}
-        style={{ left: seg.x1, width: seg.x2 - seg.x1 }}
-      >
-        {seg.button && p.tracks && (
-          <button
-            type="button"
-            className={target ? `${css.ease} ${css.easeOn}` : css.ease}
-            data-hit="ease"
-            data-i={seg.index}
-            title={easeTitle}
-            aria-label={easeTitle}
-            aria-pressed={target}
-            style={{ left: (seg.x2 - seg.x1 - EASING_BUTTON) / 2 }}
-          >
-            <svg width={GLYPH} height={GLYPH} viewBox={`0 0 ${GLYPH} ${GLYPH}`}>
-              <path d={curvePath(easingAt(p.tracks, seg.t), GLYPH)} />
-            </svg>
-          </button>
-        )}
-      </div>,
-    );
-  }
-  for (let i = first; i < last; i++) {
-    const time = times[i];
-    const key = time.toFixed(4);
-    const isSelected = selected?.has(key) ?? false;
-    const filled = isSelected || (i >= p.nowFrom && i < p.nowTo);
-    let cls = p.path ? `${css.diamond} ${css.small}` : css.diamond;
-    if (filled) cls += ` ${css.filled}`;
-    if (isSelected || p.lit) cls += ` ${css.accented}`;
-    items.push(
-      <div
-        key={`d${i}`}
-        className={cls}
-        data-hit="diamond"
-        data-i={i}
-        data-selected={isSelected || undefined}
-        title={`${p.title} · ${Math.round(time * 1000)}ms`}
-        style={{ left: timeX(time, pps) }}
-      />,
-    );
-  }
-  return <>{items}</>;
-});
+/** The diamond under the pointer, over its drawing on the canvas: title, cursor, hover border. */
+export function HoveredDiamond(props: {
+  time: number;
+  index: number;
+  pps: number;
+  fps: number;
+  path: boolean;
+  selected: boolean;
+  lit: boolean;
+  /** Translated group label, and the path label on path lanes. */
+  title: string;
+}) {
+  const { time, fps, selected } = props;
+  const now = useEditorStore((s) => sameFrame(time, s.playhead, fps));
+  let cls = props.path ? `${css.diamond} ${css.small}` : css.diamond;
+  if (selected || now) cls += ` ${css.filled}`;
+  if (selected || props.lit) cls += ` ${css.accented}`;
+  return (
+    <div
+      className={cls}
+      data-hit="diamond"
+      data-i={props.index}
+      data-selected={selected || undefined}
+      title={`${props.title} · ${Math.round(time * 1000)}ms`}
+      style={{ left: timeX(time, props.pps) }}
+    />
+  );
+}
 
 /** The range bar of a target row. */
 export const RangeLane = memo(function RangeLane(props: {

@@ -1,34 +1,36 @@
-import { useLayoutEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { beginGesture } from "../../model/edits";
-import { refKey, sameFrame, type KeyframeRef } from "../../model/animation";
+import { refKey, type KeyframeRef } from "../../model/animation";
 import { useDrag } from "../../input/useDrag";
 import type { DragMove } from "../../input/drag";
 import { useTranslate } from "../language";
 import {
   LABEL_WIDTH,
-  lowerBound,
   rangeBar,
   rangeGrip,
   ROW_HEIGHT,
   snapToFrames,
+  TIME_EPSILON,
   timeX,
   xTime,
 } from "./model/geometry";
+import { laneHit, sameHit, type LaneHit } from "./model/hits";
 import { isClick, marqueeHits, type Marquee } from "./model/marquee";
-import type { Line } from "./model/rows";
+import type { LayoutLine } from "./model/rows";
 import { activeLane, laneLit, sameLane, type LaneRef } from "./model/view";
 import { activateLane, timelineView } from "./timelineView";
 import { GroupLabel, SectionLabel, TargetLabel } from "./Labels";
-import { KeyLane, RangeLane } from "./LaneCells";
+import { HoveredDiamond, RangeLane, SegmentMarks } from "./LaneCells";
+import { drawLanes, laneColours, nowSignature, type LanePaint, type LaneView } from "./laneCanvas";
+import { timelineTiming, useTimelineTiming } from "./timing";
 import { LanesPlayhead } from "./Ruler";
 import css from "./timeline.module.css";
 
-/** Lines drawn beyond the visible area, and the block the visible span is rounded out to. */
+/** Lines drawn beyond the visible area. */
 const OVERSCAN_LINES = 4;
-const SPAN_BLOCK = 512;
 
 export interface Viewport {
   left: number;
@@ -40,7 +42,7 @@ export interface Viewport {
 const laneKeyOf = (targetId: string, groupId: string, path?: string) =>
   `${targetId}|${groupId}|${path ?? "*"}`;
 
-function laneOf(line: Line): LaneRef {
+function laneOf(line: LayoutLine): LaneRef {
   switch (line.kind) {
     case "group":
       return { rowId: line.row.id, groupId: line.group.group.id, targetId: line.group.targetId };
@@ -69,49 +71,105 @@ function setDragCursor(kind: "resize" | "grab" | null): void {
 
 /**
  * The label column and the lanes, one 28 px line each, in one scroller (labels stick to its left
- * edge). Only the lines and the span in view are drawn. Every press on the lanes goes through one
- * drag handler that decides from what was pressed: a diamond, a range bar, a segment, an easing
- * button, or empty space (a marquee).
+ * edge). Only the lines in view are built; the key lanes' segment lines and diamonds are drawn on
+ * one canvas over the visible part of the lanes, and what the pointer is over (a diamond, a
+ * segment with its easing button) is found from geometry and shown as a DOM element on top, with
+ * its title and cursor. Every press on the lanes goes through one drag handler that decides from
+ * what lies under the pointer: a diamond, a range bar, a segment, an easing button, or empty
+ * space (a marquee).
  */
 export function Lanes(props: {
-  lines: Line[];
+  lines: LayoutLine[];
   pps: number;
   contentWidth: number;
   viewport: Viewport;
   scrollerRef: React.RefObject<HTMLDivElement | null>;
   onScroll(): void;
-  children?: ReactNode;
 }) {
   const t = useTranslate();
+  useTimelineTiming();
   const { lines, pps, viewport, scrollerRef, onScroll, contentWidth } = props;
   const selection = useEditorStore((s) => s.selection);
   const easingTarget = useEditorStore((s) => s.easingTarget);
-  const playhead = useEditorStore((s) => s.playhead);
   const selectedId = useEditorStore((s) => s.selectedId);
   const fps = useEditorStore((s) => s.project.fps);
   const duration = useEditorStore((s) => s.project.duration);
   const view = useStore(timelineView);
   const active = activeLane(view, selectedId);
   const [marquee, setMarquee] = useState<Marquee | null>(null);
+  /** What the pointer is over, with the lines it was found in (stale once they change). */
+  const [hover, setHover] = useState<{ hit: LaneHit; lines: LayoutLine[] } | null>(null);
 
   // Selected key times by lane, and the targets holding any.
   const selected = useMemo(() => {
-    const byLane = new Map<string, string[]>();
+    const byLane = new Map<string, Set<string>>();
     const targets = new Set<string>();
     for (const ref of selection) {
       const k = laneKeyOf(ref.targetId, ref.groupId, ref.path);
-      const list = byLane.get(k) ?? [];
-      list.push(ref.t.toFixed(4));
-      byLane.set(k, list);
+      const set = byLane.get(k) ?? new Set<string>();
+      set.add(ref.t.toFixed(4));
+      byLane.set(k, set);
       targets.add(ref.targetId);
     }
     return { byLane, targets };
   }, [selection]);
 
-  const latest = useRef({ lines, pps, fps });
+  // What the canvas needs of every line: accent and selected keys.
+  const paint = useMemo(() => {
+    const lit: boolean[] = [];
+    const keys = new Map<number, ReadonlySet<string>>();
+    lines.forEach((line, i) => {
+      if (line.kind !== "group" && line.kind !== "path") {
+        lit.push(false);
+        return;
+      }
+      const path = line.kind === "path" ? line.path.path : undefined;
+      const own = selected.byLane.get(laneKeyOf(line.group.targetId, line.group.group.id, path));
+      if (own) keys.set(i, own);
+      lit.push(laneLit(active, laneOf(line)) || (!marquee && own !== undefined));
+    });
+    return { lines, pps, fps, lit, selected: keys };
+  }, [lines, pps, fps, active, marquee, selected]);
+
+  const latest = useRef({ lines, pps, fps, paint });
   useLayoutEffect(() => {
-    latest.current = { lines, pps, fps };
+    latest.current = { lines, pps, fps, paint };
   });
+
+  // ------------------------------------------------------------------ the canvas
+  const canvasRef = useRef<HTMLCanvasElement | null>(null);
+  const drawnNow = useRef("");
+  // The part of the lanes in view, as last measured (on scroll and on resize): reading it from
+  // the scroller here would force a layout in the middle of every commit.
+  const area = useRef<LaneView>({ left: 0, top: 0, width: 0, height: 0 });
+  useLayoutEffect(() => {
+    area.current = viewport;
+  });
+  const draw = useCallback(() => {
+    const canvas = canvasRef.current;
+    if (!canvas) return;
+    const started = performance.now();
+    const view = area.current;
+    const frame: LanePaint = { ...latest.current.paint, playhead: editorStore.getState().playhead };
+    canvas.style.width = `${view.width}px`;
+    canvas.style.height = `${view.height}px`;
+    canvas.style.marginBottom = `${-view.height}px`;
+    canvas.dataset.diamonds = String(drawLanes(canvas, laneColours(canvas), frame, view));
+    drawnNow.current = nowSignature(frame, view);
+    timelineTiming.draw = performance.now() - started;
+  }, []);
+  // After every render (lines, selection, accents, zoom or size changed).
+  useLayoutEffect(draw);
+  // The playhead fills the diamonds in its frame: a redraw only when that set changes in view.
+  useEffect(
+    () =>
+      editorStore.subscribe((state, before) => {
+        if (state.playhead === before.playhead) return;
+        const frame = { ...latest.current.paint, playhead: state.playhead };
+        if (nowSignature(frame, area.current) !== drawnNow.current) draw();
+      }),
+    [draw],
+  );
 
   /** Lane content coordinates of a pointer (x from the lanes' left edge, y from the first line). */
   const lanePoint = (clientX: number, clientY: number) => {
@@ -123,6 +181,22 @@ export function Lanes(props: {
     };
   };
 
+  /** Finds what the pointer is over; the state changes only when that does. */
+  const hoverAt = (event: { target: EventTarget | null; clientX: number; clientY: number }) => {
+    const { lines, pps } = latest.current;
+    const el = event.target instanceof Element ? event.target : null;
+    const p = lanePoint(event.clientX, event.clientY);
+    const hit = el?.closest("[data-label]") || p.x < 0 ? null : laneHit(lines, pps, p.x, p.y);
+    setHover((now) => {
+      const shown = now?.lines === lines ? now.hit : null;
+      if (sameHit(hit, shown)) return now;
+      return hit ? { hit, lines } : null;
+    });
+  };
+  const onPointerMove = (event: React.PointerEvent) => {
+    if (!press.current && event.buttons === 0) hoverAt(event);
+  };
+
   const press = useRef<Press | null>(null);
   const onPointerDown = useDrag({
     accept: (event) => {
@@ -131,59 +205,66 @@ export function Lanes(props: {
       const el = event.target as HTMLElement;
       if (el.closest("[data-label]")) return false;
       press.current = startPress(event, el);
+      if (press.current) setHover(null);
       return press.current !== null;
     },
     onMove: (move) => press.current?.move(move),
-    onEnd: () => {
+    onEnd: (event) => {
       press.current?.end();
       press.current = null;
       setDragCursor(null);
+      // The pointer may rest on a mark: show it as hovered without waiting for a move.
+      if (event) hoverAt(event);
     },
   });
 
+  function toggleEasing(line: LayoutLine, index: number): void {
+    if (line.kind !== "group") return;
+    const t = line.group.times[index];
+    // Read before activating: selecting the object drops the easing target.
+    const current = editorStore.getState().easingTarget;
+    activateLane(laneOf(line));
+    const same =
+      current?.targetId === line.group.targetId &&
+      current.groupId === line.group.group.id &&
+      Math.abs(current.t - t) <= TIME_EPSILON;
+    editorStore
+      .getState()
+      .setEasingTarget(
+        same ? null : { targetId: line.group.targetId, groupId: line.group.group.id, t },
+      );
+  }
+
   function startPress(event: React.PointerEvent, el: HTMLElement): Press | null {
     const { lines, pps, fps } = latest.current;
-    const hit = el.closest<HTMLElement>("[data-hit]");
-    const lineEl = el.closest<HTMLElement>("[data-line]");
-    const line = lineEl ? lines[Number(lineEl.dataset.line)] : undefined;
     const modifier = event.metaKey || event.ctrlKey || event.shiftKey;
-    const editor = editorStore.getState;
     const point = lanePoint(event.clientX, event.clientY);
+    const line = point.y >= 0 ? lines[Math.floor(point.y / ROW_HEIGHT)] : undefined;
 
-    if (hit && line) {
-      const index = Number(hit.dataset.i);
+    if (line?.kind === "target" && line.row.range && el.closest('[data-hit="bar"]')) {
+      activateLane(laneOf(line));
+      const bar = rangeBar(line.row.range.start, line.row.range.end, pps);
+      const grip = rangeGrip(bar, point.x);
+      return grip === "move"
+        ? pressShift(line.row.targets, pps, fps)
+        : pressStretch(line.row.targets, grip, pps, fps);
+    }
+    const hit = line ? laneHit(lines, pps, point.x, point.y) : null;
+    if (hit && line && (line.kind === "group" || line.kind === "path")) {
       const lane = laneOf(line);
-      if (hit.dataset.hit === "diamond" && (line.kind === "group" || line.kind === "path")) {
+      if (hit.kind === "diamond") {
         const times = line.kind === "group" ? line.group.times : line.path.times;
         const ref: KeyframeRef = {
           targetId: line.group.targetId,
           groupId: line.group.group.id,
-          t: times[index],
+          t: times[hit.index],
         };
         if (line.kind === "path") ref.path = line.path.path;
         return pressDiamond(lane, ref, modifier, pps, fps);
       }
-      if (hit.dataset.hit === "ease" && line.kind === "group") {
-        const t = line.group.times[index];
-        // Read before activating: selecting the object drops the easing target.
-        const current = editor().easingTarget;
-        activateLane(lane);
-        const same =
-          current?.targetId === line.group.targetId &&
-          current.groupId === line.group.group.id &&
-          Math.abs(current.t - t) <= 0.0001;
-        editor().setEasingTarget(
-          same ? null : { targetId: line.group.targetId, groupId: line.group.group.id, t },
-        );
+      if (hit.kind === "ease") {
+        toggleEasing(line, hit.index);
         return null;
-      }
-      if (hit.dataset.hit === "bar" && line.kind === "target" && line.row.range) {
-        activateLane(lane);
-        const bar = rangeBar(line.row.range.start, line.row.range.end, pps);
-        const grip = rangeGrip(bar, point.x);
-        return grip === "move"
-          ? pressShift(line.row.targets, pps, fps)
-          : pressStretch(line.row.targets, grip, pps, fps);
       }
       // A segment line: its lane becomes active.
       activateLane(lane);
@@ -291,23 +372,21 @@ export function Lanes(props: {
     };
   }
 
-  // What is in view: whole blocks of the span, a few lines beyond the edges.
-  const from = Math.floor((viewport.left - 64) / SPAN_BLOCK) * SPAN_BLOCK;
-  const to = Math.ceil((viewport.left + viewport.width) / SPAN_BLOCK) * SPAN_BLOCK;
+  // What is in view: a few lines beyond the edges.
   const firstLine = Math.max(0, Math.floor(viewport.top / ROW_HEIGHT) - OVERSCAN_LINES);
   const lastLine = Math.min(
     lines.length,
     Math.ceil((viewport.top + viewport.height) / ROW_HEIGHT) + OVERSCAN_LINES,
   );
-  const half = 0.5 / Math.max(1, fps);
+  const hovered = hover?.lines === lines ? hover.hit : null;
 
-  const drawn: ReactNode[] = [];
+  const drawn: React.ReactNode[] = [];
   for (let i = firstLine; i < lastLine; i++) {
     const line = lines[i];
     const lane = laneOf(line);
     const isLit = laneLit(active, lane);
-    let label: ReactNode;
-    let content: ReactNode = null;
+    let label: React.ReactNode;
+    let content: React.ReactNode = null;
     let laneClass = css.lane;
     if (line.kind === "target") {
       const { row } = line;
@@ -341,54 +420,76 @@ export function Lanes(props: {
       const { group } = line;
       const pathLine = line.kind === "path" ? line.path : undefined;
       const times = pathLine ? pathLine.times : group.times;
-      const flags = pathLine ?? group;
-      const laneSelected =
-        selected.byLane.get(laneKeyOf(group.targetId, group.group.id, pathLine?.path)) ?? [];
-      const lit = isLit || (!marquee && laneSelected.length > 0);
-      let nowFrom = lowerBound(times, playhead - half);
-      let nowTo = nowFrom;
-      while (nowTo < times.length && sameFrame(times[nowTo], playhead, fps)) nowTo++;
-      if (nowFrom === nowTo) nowFrom = nowTo = -1;
-      const inSection = group.targetId === "background";
       label = (
         <GroupLabel
           rowId={line.row.id}
           targetId={group.targetId}
-          groupId={group.group.id}
+          group={group.group}
           label={pathLine ? pathLine.label : group.group.label}
           path={pathLine?.path}
+          times={times}
           expandable={group.expandable}
           expanded={group.expanded}
-          hasPrev={flags.hasPrev}
-          hasKeyframeNow={flags.hasKeyframeNow}
-          hasNext={flags.hasNext}
-          value={pathLine ? undefined : group.value}
           lit={sameLane(active, lane)}
-          inSection={inSection}
+          inSection={group.targetId === "background"}
         />
       );
-      const onEasing =
+      const title = pathLine
+        ? `${t(group.group.label)} ${t(pathLine.label)}`
+        : t(group.group.label);
+      const marks: React.ReactNode[] = [];
+      // The easing target's button stays shown; the hovered segment shows its own.
+      const easingAt =
         !pathLine &&
         easingTarget?.targetId === group.targetId &&
         easingTarget.groupId === group.group.id
-          ? easingTarget.t
-          : null;
-      content = (
-        <KeyLane
-          times={times}
-          tracks={pathLine ? undefined : group.tracks}
-          pps={pps}
-          lit={lit}
-          selected={laneSelected.join(" ")}
-          nowFrom={nowFrom}
-          nowTo={nowTo}
-          easingT={onEasing}
-          from={from}
-          to={to}
-          title={pathLine ? `${t(group.group.label)} ${t(pathLine.label)}` : t(group.group.label)}
-          path={pathLine !== undefined}
-        />
-      );
+          ? times.findIndex((k) => Math.abs(k - easingTarget.t) <= TIME_EPSILON)
+          : -1;
+      const onSegment = hovered?.line === i && hovered.kind !== "diamond" ? hovered.index : -1;
+      if (easingAt >= 0 && easingAt !== onSegment) {
+        marks.push(
+          <SegmentMarks
+            key="target"
+            times={times}
+            tracks={group.tracks}
+            index={easingAt}
+            pps={pps}
+            easingOn
+            onKey={() => toggleEasing(line, easingAt)}
+          />,
+        );
+      }
+      if (onSegment >= 0) {
+        marks.push(
+          <SegmentMarks
+            key="segment"
+            times={times}
+            tracks={pathLine ? undefined : group.tracks}
+            index={onSegment}
+            pps={pps}
+            easingOn={onSegment === easingAt}
+            onKey={() => toggleEasing(line, onSegment)}
+          />,
+        );
+      }
+      if (hovered?.line === i && hovered.kind === "diamond") {
+        const k = hovered.index;
+        const isSelected = paint.selected.get(i)?.has(times[k]?.toFixed(4)) ?? false;
+        marks.push(
+          <HoveredDiamond
+            key="diamond"
+            time={times[k]}
+            index={k}
+            pps={pps}
+            fps={fps}
+            path={pathLine !== undefined}
+            selected={isSelected}
+            lit={paint.lit[i]}
+            title={title}
+          />,
+        );
+      }
+      content = marks;
       laneClass += pathLine ? ` ${css.pathLane}` : ` ${css.groupLane}`;
     }
     if (isLit) laneClass += ` ${css.laneLit}`;
@@ -413,10 +514,29 @@ export function Lanes(props: {
       ref={scrollerRef}
       className={css.scroller}
       data-testid="timeline-lanes"
-      onScroll={onScroll}
+      onScroll={(event) => {
+        onScroll();
+        // Drawn at once, in the frame that shows the scroll.
+        const el = event.currentTarget;
+        area.current = {
+          ...area.current,
+          left: el.scrollLeft,
+          top: el.scrollTop,
+        };
+        draw();
+        if (hover) setHover(null);
+      }}
       onPointerDown={onPointerDown}
+      onPointerMove={onPointerMove}
+      onPointerLeave={() => setHover(null)}
     >
       <div className={css.content} style={{ width: LABEL_WIDTH + contentWidth, height }}>
+        <canvas
+          ref={canvasRef}
+          className={css.laneCanvas}
+          data-testid="timeline-lane-canvas"
+          aria-hidden="true"
+        />
         <div className={css.labelBack} />
         <div className={css.shade} style={{ left: LABEL_WIDTH + timeX(duration, pps) }} />
         {drawn}
@@ -442,7 +562,7 @@ function deviceModel(deviceId: string): string | undefined {
   return editorStore.getState().project.devices.find((d) => d.id === deviceId)?.modelId;
 }
 
-function lineKey(line: Line): string {
+function lineKey(line: LayoutLine): string {
   switch (line.kind) {
     case "target":
       return line.row.id;

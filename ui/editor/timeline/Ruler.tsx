@@ -3,6 +3,7 @@ import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { useDrag } from "../../input/useDrag";
 import { rulerTicks, timeX, xTime } from "./model/geometry";
+import { useTimelineTiming } from "./timing";
 import css from "./timeline.module.css";
 
 interface RulerProps {
@@ -51,26 +52,35 @@ export const Ruler = memo(
 
 /** Only the handle follows the playhead, so playback redraws nothing else of the ruler. */
 function RulerPlayhead({ pps }: { pps: number }) {
-  const playhead = useEditorStore((s) => s.playhead);
+  useTimelineTiming();
+  // The whole pixel it is drawn at: a playhead moving within one pixel redraws nothing.
+  const x = useEditorStore((s) => Math.round(timeX(s.playhead, pps)));
   const recording = useEditorStore((s) => s.recording);
   return (
     <div
       className={recording ? `${css.rulerHead} ${css.recordingHead}` : css.rulerHead}
       data-testid="timeline-ruler-head"
-      style={{ left: Math.round(timeX(playhead, pps)) }}
+      style={{ left: x }}
     />
   );
 }
 
 /** The playhead line across the lanes. */
-export function LanesPlayhead({ pps, left }: { pps: number; left: number }) {
-  const playhead = useEditorStore((s) => s.playhead);
+export const LanesPlayhead = memo(function LanesPlayhead({
+  pps,
+  left,
+}: {
+  pps: number;
+  left: number;
+}) {
+  useTimelineTiming();
+  const x = useEditorStore((s) => Math.round(timeX(s.playhead, pps)));
   const recording = useEditorStore((s) => s.recording);
   return (
     <div
       className={recording ? `${css.headLine} ${css.recordingHead}` : css.headLine}
       data-testid="timeline-playhead-line"
-      style={{ left: left + Math.round(timeX(playhead, pps)) }}
+      style={{ left: left + x }}
     />
   );
-}
+});

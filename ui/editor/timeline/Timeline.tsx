@@ -6,32 +6,28 @@ import { ControlBar } from "./ControlBar";
 import { Lanes, type Viewport } from "./Lanes";
 import { Ruler } from "./Ruler";
 import { fitZoom, LABEL_WIDTH, pixelsPerSecond, rulerWidth } from "./model/geometry";
-import { buildRows, flattenRows, TimesCache } from "./model/rows";
+import { flattenRows, layoutRows, TimesCache } from "./model/rows";
 import { timelineView } from "./timelineView";
 import { usePlayback } from "./usePlayback";
+import { useTimelineTiming } from "./timing";
 import css from "./timeline.module.css";
 
-/**
- * When the panel last started to render and how long its last render and commit took, in
- * milliseconds; the benchmark reads it to tell the panel's own work from the rest of the editor's.
- */
-export const timelineTiming = { renderStart: 0, lastCommit: 0 };
+export { timelineTiming } from "./timing";
 
 /** The timeline panel: control bar with the ruler, then the label column beside the lanes. */
 export function Timeline() {
-  // eslint-disable-next-line react-hooks/purity, react-hooks/immutability -- timing only, never drawn
-  timelineTiming.renderStart = performance.now();
+  useTimelineTiming();
   const project = useEditorStore((s) => s.project);
-  const playhead = useEditorStore((s) => s.playhead);
   const selectedId = useEditorStore((s) => s.selectedId);
   const zoom = useEditorStore((s) => s.timelineZoom);
   const view = useStore(timelineView);
   const [cache] = useState(() => new TimesCache());
   usePlayback();
 
+  // The layout only: playback moves the playhead without rebuilding or redrawing the lines.
   const rows = useMemo(
-    () => buildRows(project, playhead, view, selectedId, cache),
-    [project, playhead, view, selectedId, cache],
+    () => layoutRows(project, view, selectedId, cache),
+    [project, view, selectedId, cache],
   );
   const lines = useMemo(() => flattenRows(rows), [rows]);
 
@@ -73,10 +69,6 @@ export function Timeline() {
       scroller.current.scrollLeft = left;
     }
   }, []);
-
-  useLayoutEffect(() => {
-    timelineTiming.lastCommit = performance.now() - timelineTiming.renderStart;
-  });
 
   const pps = pixelsPerSecond(zoom);
   const width = rulerWidth(project.duration, pps, viewport.width);

@@ -1,7 +1,7 @@
 /** Marquee selection: which diamonds a dragged rectangle over the lanes takes in. */
 import type { KeyframeRef } from "../../../model/animation";
 import { lowerBound, MARQUEE_DEAD_ZONE, ROW_HEIGHT, timeX, xTime } from "./geometry";
-import type { Line } from "./rows";
+import type { LayoutLine as Line } from "./rows";
 
 /** Two corners in lane content coordinates (x from the lanes' left edge, y from the first line). */
 export interface Marquee {
