@@ -15,6 +15,7 @@
 
 #include "faults.hpp"
 #include "library.hpp"
+#include "updates.hpp"
 
 namespace acervo {
 namespace {
@@ -169,9 +170,29 @@ void install_routes(httplib::Server& server, const Options& options) {
                }
              });
 
-  // The update feed: there is never an update to offer from a local library.
-  server.Get(R"(/atualizacao/estavel/[^/]+/[^/]+/[^/]+)",
-             [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  // The update feed: offered from the --updates folder; without one, never an update.
+  const std::filesystem::path updates = options.updates;
+  const std::string fallback = options.host + ":" + std::to_string(options.port);
+  server.Get(R"(/atualizacao/estavel/([^/]+)/([^/]+)/([^/]+))",
+             [updates, fallback](const httplib::Request& req, httplib::Response& res) {
+               const auto answer =
+                   updates.empty() ? std::nullopt
+                                   : feed_answer(updates, req.matches[1], req.matches[2],
+                                                 req.matches[3], base_url(req, fallback));
+               if (!answer) {
+                 res.status = 204;
+                 return;
+               }
+               res.set_content(*answer, "application/json");
+             });
+  server.Get(R"(/atualizacao/arquivos/([^/]+))",
+             [updates](const httplib::Request& req, httplib::Response& res) {
+               const auto file = updates.empty() ? std::nullopt
+                                                 : published_file(updates, req.matches[1]);
+               if (!file || !send_file(res, *file, "application/octet-stream", "", 0)) {
+                 res.status = 404;
+               }
+             });
 
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     static std::mutex log_mutex;

@@ -16,6 +16,7 @@ struct Options {
   int port = 47180;  // 0: let the system choose, and print the chosen port
   std::filesystem::path library;
   std::filesystem::path faults;  // empty: <library>/faults.json
+  std::filesystem::path updates;  // published updates (empty: the feed offers none)
 };
 
 // Installs the routes and the one-line-per-request log on `server`.

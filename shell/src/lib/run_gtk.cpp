@@ -11,6 +11,7 @@
 #include "lib/run.hpp"
 #include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
+#include "updater/install.hpp"
 
 namespace pravelin {
 
@@ -65,11 +66,13 @@ int run(int argc, char** argv) {
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();
-    // Development copies of the helper programs; PRAVELIN_BINARIES_DIR points
-    // elsewhere (benchmarks swap in a sink for the encoder).
+    // Development copies of the helper programs (an installed copy uses its own);
+    // PRAVELIN_BINARIES_DIR points elsewhere (benchmarks swap in a sink for the encoder).
     const char* binaries = g_getenv("PRAVELIN_BINARIES_DIR");
-    ctx.binaries_dir =
-        binaries != nullptr && *binaries != '\0' ? binaries : PRAVELIN_SOURCE_BINARIES_DIR;
+    const bool installed = ctx.resource_dir != executable_dir();
+    ctx.binaries_dir = binaries != nullptr && *binaries != '\0' ? binaries
+                       : installed ? ctx.resource_dir
+                                   : PRAVELIN_SOURCE_BINARIES_DIR;
     ctx.api_base = config.api_base;
 
     platform::Shell shell(config, ctx);
@@ -88,7 +91,8 @@ int run(int argc, char** argv) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (result.restart) {
-    execv("/proc/self/exe", argv);
+    // An installed update runs its own program: the `current` version's.
+    execv(updater::restart_program().c_str(), argv);
     std::fprintf(stderr, "pravelin: não foi possível reiniciar: %s\n", std::strerror(errno));
     return 1;
   }

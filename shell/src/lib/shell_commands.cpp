@@ -32,6 +32,10 @@
 #include "h264/commands.hpp"
 #define PRAVELIN_HAS_H264 1
 #endif
+#if __has_include("updater/commands.hpp")
+#include "updater/commands.hpp"
+#define PRAVELIN_HAS_UPDATER 1
+#endif
 
 namespace pravelin {
 
@@ -57,6 +61,9 @@ struct ManagedStates {
 #endif
 #ifdef PRAVELIN_HAS_H264
   H264State h264;
+#endif
+#ifdef PRAVELIN_HAS_UPDATER
+  UpdaterState updater;
 #endif
 };
 
@@ -107,6 +114,9 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
 #endif
 #ifdef PRAVELIN_HAS_H264
   register_h264_commands(table_, ctx_, states_->h264);
+#endif
+#ifdef PRAVELIN_HAS_UPDATER
+  register_updater_commands(table_, ctx_, states_->updater);
 #endif
 }
 
