@@ -31,7 +31,7 @@ install: build
 	cmake --install build --prefix "$(PREFIX)"
 
 uninstall:
-	cmake --build build --target uninstall
+	cmake -DMANIFEST="$(PREFIX)/lib/pravelin/installed-files.txt" -P packaging/linux/uninstall.cmake
 
 # The Debian package, build/pravelin_<version>_<arch>.deb.
 package: build

@@ -16,6 +16,12 @@ configure_file("${PRAVELIN_DESKTOP_IN}" "${desktop}" @ONLY)
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/share/applications/${PRAVELIN_APP_ID}.desktop")
 message(STATUS "Installing: ${desktop}")
 
+# What `make uninstall` removes: the list lives with the installed copy, so
+# installing elsewhere (tests, packages) never changes which one it removes.
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/lib/pravelin/installed-files.txt")
+list(JOIN CMAKE_INSTALL_MANIFEST_FILES "\n" listed)
+file(WRITE "${root}/lib/pravelin/installed-files.txt" "${listed}\n")
+
 # A staged install (DESTDIR, the Debian package) leaves this to the system's triggers.
 if("$ENV{DESTDIR}" STREQUAL "")
   include("${CMAKE_CURRENT_LIST_DIR}/refresh-databases.cmake")

@@ -1,6 +1,7 @@
-# Removes what `make install` installed, listed in the install manifest (one
-# path a line), the versions the updater added beside the installed one, and
-# refreshes the desktop's databases.
+# Removes what `make install` installed, listed in
+# <prefix>/lib/pravelin/installed-files.txt (one path a line), the versions the
+# updater added beside the installed one, and refreshes the desktop's databases.
+#   cmake -DMANIFEST=<prefix>/lib/pravelin/installed-files.txt -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "nada instalado: ${MANIFEST} não existe")
 endif()
@@ -22,4 +23,3 @@ endif()
 file(REMOVE_RECURSE "${prefix}/lib/pravelin")
 include("${CMAKE_CURRENT_LIST_DIR}/refresh-databases.cmake")
 pravelin_refresh_databases("${prefix}")
-file(REMOVE "${MANIFEST}")

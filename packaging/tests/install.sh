@@ -34,7 +34,7 @@ check "the icon cache was refreshed" test -s "$prefix/share/icons/hicolor/icon-t
 # The installed acervo serves the installed library.
 start_acervo "$prefix/bin/acervo"
 check "the installed acervo serves its own library" \
-  grep -q "servindo $prefix/lib/pravelin/0" "$scratch/acervo.err"
+  grep -q "servindo \"$prefix/lib/pravelin/$(readlink "$prefix/lib/pravelin/current")/share/pravelin/library" "$scratch/acervo.err"
 
 # xdg-open of a project in a fresh desktop session starts the installed program with it.
 export XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
@@ -60,5 +60,12 @@ xvfb-run -a dbus-run-session -- bash -c "
   done
   exit 1" >"$scratch/open.log" 2>&1 || true
 check "xdg-open starts the installed copy with the project" test -s "$scratch/opened"
+
+# Uninstalling removes every installed file, and a version an update added.
+mkdir -p "$prefix/lib/pravelin/9.9.9/bin"
+cmake -DMANIFEST="$prefix/lib/pravelin/installed-files.txt" -P "$source/packaging/linux/uninstall.cmake" >/dev/null
+check "nothing of Pravelin is left" \
+  test -z "$(find "$prefix" \( -name '*pravelin*' -o -name '*Pravelin*' -o -name acervo \) -print)"
+check "the MIME database forgot the type" bash -c "! grep -q pravelin '$prefix/share/mime/globs2'"
 
 finish
