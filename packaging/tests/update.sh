@@ -36,7 +36,8 @@ export PRAVELIN_TEST_UPDATE_PUBKEY=$(base64 -w0 "$scratch/test.pub")
 mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME"
 
 # One session: start the installed program, wait for the notice, click its button,
-# then report which program runs. Prints "<exe>" of the program running at the end.
+# then report which program runs: prints the path of the program of this prefix
+# running at the end, and stops it.
 session() {  # session <name>
   local name=$1
   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- bash -c "
@@ -48,8 +49,12 @@ session() {  # session <name>
     xdotool mousemove \$((X + WIDTH - 156)) \$((Y + HEIGHT - 44)) click 1
     sleep 12
     ffmpeg -loglevel error -y -f x11grab -i \$DISPLAY -frames:v 1 '$shots/update-$name-after.png'
-    for pid in \$(pgrep -x pravelin); do readlink /proc/\$pid/exe; kill \$pid; done
-  " 2>"$scratch/$name.err"
+    # Only the programs of this prefix: other Pravelins may run on this machine.
+    for pid in \$(pgrep -x pravelin); do
+      exe=\$(readlink /proc/\$pid/exe || true)
+      case \$exe in '$prefix'/*) echo \"running=\$exe\"; kill \$pid ;; esac
+    done
+  " 2>"$scratch/$name.err" | sed -n 's/^running=//p'
 }
 
 running=$(session signed)
