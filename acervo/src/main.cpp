@@ -14,10 +14,12 @@
 namespace {
 
 const char* const kUsage =
-    "uso: acervo [--host ENDEREÇO] [--port PORTA] [--library PASTA] [--faults ARQUIVO] [--updates PASTA]\n"
+    "uso: acervo [--host ENDEREÇO] [--port PORTA] [--library PASTA] [--faults ARQUIVO] [--updates "
+    "PASTA]\n"
     "  --host     endereço de escuta (padrão 127.0.0.1)\n"
     "  --port     porta (padrão 47180; 0 escolhe uma livre e a imprime)\n"
-    "  --library  pasta do acervo com models/ e wallpapers/ (padrão: a da instalação ou library/ do projeto)\n"
+    "  --library  pasta do acervo com models/ e wallpapers/ (padrão: a da instalação ou library/ "
+    "do projeto)\n"
     "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n"
     "  --updates  pasta de atualizações publicadas (arquivo .tar.gz e sua assinatura .minisig)\n";
 

@@ -175,24 +175,23 @@ void install_routes(httplib::Server& server, const Options& options) {
   const std::string fallback = options.host + ":" + std::to_string(options.port);
   server.Get(R"(/atualizacao/estavel/([^/]+)/([^/]+)/([^/]+))",
              [updates, fallback](const httplib::Request& req, httplib::Response& res) {
-               const auto answer =
-                   updates.empty() ? std::nullopt
-                                   : feed_answer(updates, req.matches[1], req.matches[2],
-                                                 req.matches[3], base_url(req, fallback));
+               const auto answer = updates.empty()
+                                       ? std::nullopt
+                                       : feed_answer(updates, req.matches[1], req.matches[2],
+                                                     req.matches[3], base_url(req, fallback));
                if (!answer) {
                  res.status = 204;
                  return;
                }
                res.set_content(*answer, "application/json");
              });
-  server.Get(R"(/atualizacao/arquivos/([^/]+))",
-             [updates](const httplib::Request& req, httplib::Response& res) {
-               const auto file = updates.empty() ? std::nullopt
-                                                 : published_file(updates, req.matches[1]);
-               if (!file || !send_file(res, *file, "application/octet-stream", "", 0)) {
-                 res.status = 404;
-               }
-             });
+  server.Get(R"(/atualizacao/arquivos/([^/]+))", [updates](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    const auto file = updates.empty() ? std::nullopt : published_file(updates, req.matches[1]);
+    if (!file || !send_file(res, *file, "application/octet-stream", "", 0)) {
+      res.status = 404;
+    }
+  });
 
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     static std::mutex log_mutex;

@@ -15,7 +15,7 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 47180;  // 0: let the system choose, and print the chosen port
   std::filesystem::path library;
-  std::filesystem::path faults;  // empty: <library>/faults.json
+  std::filesystem::path faults;   // empty: <library>/faults.json
   std::filesystem::path updates;  // published updates (empty: the feed offers none)
 };
 

@@ -64,18 +64,18 @@ std::optional<std::string> feed_answer(const fs::path& dir, const std::string& t
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     std::smatch m;
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || !std::regex_match(name, m, kArchiveName) ||
-        m[2] != target || m[3] != arch || !fs::is_regular_file(entry.path().string() + ".minisig", ec)) {
+    if (!entry.is_regular_file(ec) || !std::regex_match(name, m, kArchiveName) || m[2] != target ||
+        m[3] != arch || !fs::is_regular_file(entry.path().string() + ".minisig", ec)) {
       continue;
     }
     const auto version = parse_version(m[1].str());
-    if (version && (!best_version || compare(*version, *best_version) > 0)) {
+    if (version && (!best_version || std::is_gt(compare(*version, *best_version)))) {
       best_version = version;
       best = entry.path();
       best_text = m[1].str();
     }
   }
-  if (!best_version || compare(*best_version, *running) <= 0) {
+  if (!best_version || std::is_lteq(compare(*best_version, *running))) {
     return std::nullopt;
   }
   const fs::path notes = dir / ("pravelin-" + best_text + ".notes");
@@ -95,7 +95,8 @@ std::optional<fs::path> published_file(const fs::path& dir, const std::string& n
     if (entry.path().filename() == name && entry.is_regular_file(ec)) {
       const std::string file = entry.path().filename().string();
       std::smatch m;
-      const std::string archive = file.ends_with(".minisig") ? file.substr(0, file.size() - 8) : file;
+      const std::string archive =
+          file.ends_with(".minisig") ? file.substr(0, file.size() - 8) : file;
       if (std::regex_match(archive, m, kArchiveName)) {
         return entry.path();
       }

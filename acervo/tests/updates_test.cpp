@@ -1,12 +1,12 @@
 // The update feed from a folder of published updates.
+#include "updates.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-
-#include "updates.hpp"
 
 namespace fs = std::filesystem;
 

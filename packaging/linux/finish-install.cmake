@@ -18,9 +18,12 @@ message(STATUS "Installing: ${desktop}")
 
 # What `make uninstall` removes: the list lives with the installed copy, so
 # installing elsewhere (tests, packages) never changes which one it removes.
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/lib/pravelin/installed-files.txt")
-list(JOIN CMAKE_INSTALL_MANIFEST_FILES "\n" listed)
-file(WRITE "${root}/lib/pravelin/installed-files.txt" "${listed}\n")
+# A package has its own list (dpkg's).
+if("$ENV{DESTDIR}" STREQUAL "")
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/lib/pravelin/installed-files.txt")
+  list(JOIN CMAKE_INSTALL_MANIFEST_FILES "\n" listed)
+  file(WRITE "${root}/lib/pravelin/installed-files.txt" "${listed}\n")
+endif()
 
 # A staged install (DESTDIR, the Debian package) leaves this to the system's triggers.
 if("$ENV{DESTDIR}" STREQUAL "")

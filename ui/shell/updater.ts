@@ -1,5 +1,5 @@
 // The shell's update operations.
-import { invoke, listen, type Unlisten } from "./bridge";
+import { invoke } from "./bridge";
 
 /** A newer version the update feed offers. */
 export interface UpdateOffer {
@@ -8,16 +8,8 @@ export interface UpdateOffer {
   pub_date: string;
 }
 
-export interface UpdateProgress {
-  downloaded: number;
-  total: number | null;
-}
-
 /** Asks the feed; null when the running version is the newest. */
 export const checkForUpdate = () => invoke<UpdateOffer | null>("plugin:updater|check");
 
 /** Downloads, verifies and installs the offer of the last check (the restart is separate). */
 export const installUpdate = () => invoke<{ version: string }>("plugin:updater|install");
-
-export const onUpdateProgress = (handler: (progress: UpdateProgress) => void): Unlisten =>
-  listen<UpdateProgress>("update-progress", handler);

@@ -69,10 +69,13 @@ int run(int argc, char** argv) {
     // Development copies of the helper programs (an installed copy uses its own);
     // PRAVELIN_BINARIES_DIR points elsewhere (benchmarks swap in a sink for the encoder).
     const char* binaries = g_getenv("PRAVELIN_BINARIES_DIR");
-    const bool installed = ctx.resource_dir != executable_dir();
-    ctx.binaries_dir = binaries != nullptr && *binaries != '\0' ? binaries
-                       : installed ? ctx.resource_dir
-                                   : PRAVELIN_SOURCE_BINARIES_DIR;
+    if (binaries != nullptr && *binaries != '\0') {
+      ctx.binaries_dir = binaries;
+    } else if (ctx.resource_dir != executable_dir()) {
+      ctx.binaries_dir = ctx.resource_dir;  // installed
+    } else {
+      ctx.binaries_dir = PRAVELIN_SOURCE_BINARIES_DIR;
+    }
     ctx.api_base = config.api_base;
 
     platform::Shell shell(config, ctx);

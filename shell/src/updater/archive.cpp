@@ -127,8 +127,7 @@ Status unpack(const fs::path& archive_path, const fs::path& destination) {
   archive_read_support_format_tar(reader.get());
   archive_read_support_format_gnutar(reader.get());
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK) {
-    return fail("arquivo de atualização ilegível: " +
-                why(reader.get()));
+    return fail("arquivo de atualização ilegível: " + why(reader.get()));
   }
   std::unique_ptr<archive, WriteCloser> writer(archive_write_disk_new());
   // Our own checks come first; these refuse the same things once more, and
@@ -150,8 +149,7 @@ Status unpack(const fs::path& archive_path, const fs::path& destination) {
     // Never set-user-id or set-group-id bits from an archive.
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
     if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-      return fail("não foi possível desempacotar " + described.path + ": " +
-                  why(writer.get()));
+      return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
     }
     const void* block = nullptr;
     size_t size = 0;
@@ -159,22 +157,18 @@ Status unpack(const fs::path& archive_path, const fs::path& destination) {
     int r = ARCHIVE_OK;
     while ((r = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_OK) {
-        return fail("não foi possível desempacotar " + described.path + ": " +
-                    why(writer.get()));
+        return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
       }
     }
     if (r != ARCHIVE_EOF) {
-      return fail("arquivo de atualização truncado ou corrompido: " +
-                  why(reader.get()));
+      return fail("arquivo de atualização truncado ou corrompido: " + why(reader.get()));
     }
     if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-      return fail("não foi possível desempacotar " + described.path + ": " +
-                  why(writer.get()));
+      return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
     }
   }
   if (status != ARCHIVE_EOF) {
-    return fail("arquivo de atualização truncado ou corrompido: " +
-                why(reader.get()));
+    return fail("arquivo de atualização truncado ou corrompido: " + why(reader.get()));
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK) {
     return fail("não foi possível desempacotar: " + why(writer.get()));

@@ -89,7 +89,7 @@ fs::path restart_program() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
     if (auto root = install_root(exe)) {
-      const fs::path next = *root / "current" / "bin" / "pravelin";
+      fs::path next = *root / "current" / "bin" / "pravelin";
       if (::access(next.c_str(), X_OK) == 0) {
         return next;
       }

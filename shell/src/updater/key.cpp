@@ -9,7 +9,7 @@
 namespace pravelin::updater {
 
 std::string built_in_public_key() {
-  const std::string built_in = PRAVELIN_UPDATE_PUBKEY;
+  std::string built_in = PRAVELIN_UPDATE_PUBKEY;
   if (!built_in.empty()) {
     return built_in;
   }

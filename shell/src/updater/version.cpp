@@ -79,9 +79,9 @@ std::optional<Version> parse_version(std::string_view text) {
 }
 
 std::strong_ordering compare(const Version& a, const Version& b) {
-  if (auto c = a.major <=> b.major; c != 0) return c;
-  if (auto c = a.minor <=> b.minor; c != 0) return c;
-  if (auto c = a.patch <=> b.patch; c != 0) return c;
+  if (auto c = a.major <=> b.major; std::is_neq(c)) return c;
+  if (auto c = a.minor <=> b.minor; std::is_neq(c)) return c;
+  if (auto c = a.patch <=> b.patch; std::is_neq(c)) return c;
   if (a.pre.empty() || b.pre.empty()) {
     return b.pre.size() <=> a.pre.size();  // the release (no identifiers) is higher
   }
@@ -92,10 +92,10 @@ std::strong_ordering compare(const Version& a, const Version& b) {
     const bool x_num = is_numeric(x);
     const bool y_num = is_numeric(y);
     if (x_num && y_num) {
-      if (auto c = *parse_unsigned(x) <=> *parse_unsigned(y); c != 0) return c;
+      if (auto c = *parse_unsigned(x) <=> *parse_unsigned(y); std::is_neq(c)) return c;
     } else if (x_num != y_num) {
       return x_num ? std::strong_ordering::less : std::strong_ordering::greater;
-    } else if (auto c = x.compare(y) <=> 0; c != 0) {
+    } else if (auto c = x <=> y; std::is_neq(c)) {
       return c;
     }
   }

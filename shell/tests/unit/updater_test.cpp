@@ -58,19 +58,25 @@ TEST(UpdaterVersion, OrderTable) {
     const char* b;
     int expected;  // sign of a <=> b
   } cases[] = {
-      {"0.1.9", "0.1.8", 1},        {"0.1.10", "0.1.9", 1},
-      {"0.2.0", "0.1.99", 1},       {"1.0.0", "0.99.99", 1},
-      {"0.1.8", "0.1.8", 0},        {"v0.1.8", "0.1.8", 0},
-      {"0.1.8+build.7", "0.1.8", 0}, {"1.0.0-alpha", "1.0.0", -1},
-      {"1.0.0-alpha", "1.0.0-alpha.1", -1}, {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
-      {"1.0.0-beta.2", "1.0.0-beta.11", -1}, {"1.0.0-rc.1", "1.0.0-beta.11", 1},
+      {"0.1.9", "0.1.8", 1},
+      {"0.1.10", "0.1.9", 1},
+      {"0.2.0", "0.1.99", 1},
+      {"1.0.0", "0.99.99", 1},
+      {"0.1.8", "0.1.8", 0},
+      {"v0.1.8", "0.1.8", 0},
+      {"0.1.8+build.7", "0.1.8", 0},
+      {"1.0.0-alpha", "1.0.0", -1},
+      {"1.0.0-alpha", "1.0.0-alpha.1", -1},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta", -1},
+      {"1.0.0-beta.2", "1.0.0-beta.11", -1},
+      {"1.0.0-rc.1", "1.0.0-beta.11", 1},
   };
   for (const auto& c : cases) {
     const auto a = parse_version(c.a);
     const auto b = parse_version(c.b);
     ASSERT_TRUE(a && b) << c.a << " " << c.b;
     const auto order = compare(*a, *b);
-    const int sign = order < 0 ? -1 : order > 0 ? 1 : 0;
+    const int sign = std::is_lt(order) ? -1 : std::is_gt(order) ? 1 : 0;
     EXPECT_EQ(sign, c.expected) << c.a << " vs " << c.b;
   }
   for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-a..b",
@@ -231,7 +237,7 @@ void write_tar(const fs::path& path, const std::vector<TarEntry>& entries) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.path.c_str());
     archive_entry_set_filetype(entry, e.type);
-    archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : 0755);
+    archive_entry_set_perm(entry, 0755);
     if (e.type == AE_IFLNK) {
       archive_entry_set_symlink(entry, e.content_or_link.c_str());
     } else if (e.type == AE_IFREG) {
