@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin::preview {
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace fs = std::filesystem;
 using namespace pravelin::preview;

@@ -1,5 +1,5 @@
 // The bridge against the real encoder program (built into shell/binaries).
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <variant>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin {
 

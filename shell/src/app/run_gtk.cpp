@@ -5,11 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/local_service.hpp"
+#include "app/run.hpp"
+#include "app/shell_commands.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
-#include "lib/local_service.hpp"
-#include "lib/run.hpp"
-#include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
 
 namespace pravelin {
