@@ -78,8 +78,8 @@ int main(int argc, char** argv) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "acervo: não consegui escutar em " << options.host << ":" << options.port << ": "
-              << std::strerror(errno) << std::endl;
+    std::cerr << "acervo: não consegui escutar em " << acervo::host_port(options.host, options.port)
+              << ": " << std::strerror(errno) << std::endl;
     return 1;
   }
   // The routes fall back to the bound address when a request names none, so
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   options.port = port;
   acervo::install_routes(server, options);
   // The first line on standard output is the address, for scripts and tests.
-  std::cout << "http://" << options.host << ":" << port << std::endl;
+  std::cout << "http://" << acervo::host_port(options.host, port) << std::endl;
   std::cerr << "acervo: servindo " << options.library << std::endl;
 
   acervo::Listener listener(server);

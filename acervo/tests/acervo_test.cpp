@@ -124,17 +124,30 @@ TEST_F(AcervoTest, ManifestDescribesEveryModelWithItsRealDigestAndAddress) {
   EXPECT_EQ(file->body, model_);
 }
 
-// Sends `request` as raw bytes and returns the whole answer.
+// Sends `request` as raw bytes to the loopback address of `base` (IPv4, or
+// IPv6 when it is bracketed) and returns the whole answer.
 std::string raw_request(const std::string& base, const std::string& request) {
   const auto colon = base.rfind(':');
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(colon + 1))));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(colon + 1))));
+  sockaddr_storage storage{};
+  socklen_t size = 0;
+  if (base.find('[') != std::string::npos) {
+    auto* addr = reinterpret_cast<sockaddr_in6*>(&storage);
+    addr->sin6_family = AF_INET6;
+    addr->sin6_port = port;
+    addr->sin6_addr = in6addr_loopback;
+    size = sizeof *addr;
+  } else {
+    auto* addr = reinterpret_cast<sockaddr_in*>(&storage);
+    addr->sin_family = AF_INET;
+    addr->sin_port = port;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size = sizeof *addr;
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   std::string answer;
   if (fd < 0) return answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), size) == 0 &&
       ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
     char buf[4096];
     ssize_t n;
@@ -157,6 +170,28 @@ TEST_F(AcervoTest, ManifestWithoutAUsableHostNamesTheBoundAddress) {
     ASSERT_EQ(manifest.size(), 1u) << request;
     EXPECT_EQ(manifest[0]["url"], base_ + "/modelos/arquivo/phone.glb") << request;
   }
+}
+
+// An IPv6 address is bracketed wherever it becomes part of an address.
+TEST_F(AcervoTest, AnIpv6HostGivesBracketedAddresses) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1:80"}, {"localhost", "localhost:80"}, {"::1", "[::1]:80"},
+      {"[::1]", "[::1]:80"},         {"fe80::1", "[fe80::1]:80"},
+  };
+  for (const auto& [host, expected] : cases) EXPECT_EQ(acervo::host_port(host, 80), expected);
+
+  GPid pid = 0;
+  const auto run = start({"--host", "::1", "--port", "0", "--library", library_.string()}, &pid);
+  ASSERT_GT(pid, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("http://[::1]:", 0), 0u) << run.out;
+  const std::string answer = raw_request(run.out, "GET /modelos/manifesto HTTP/1.0\r\n\r\n");
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  const auto body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << answer;
+  const auto manifest = nlohmann::json::parse(answer.substr(body + 4));
+  ASSERT_EQ(manifest.size(), 1u);
+  EXPECT_EQ(manifest[0]["url"], run.out + "/modelos/arquivo/phone.glb");
 }
 
 TEST_F(AcervoTest, WallpapersUpdateFeedAndRefusedPaths) {
