@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/parse.hpp"
 #include "service.hpp"
 
 namespace {
@@ -20,10 +21,10 @@ const char* const kUsage =
     "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n";
 
 bool parse_port(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  port = std::stoi(text);
-  return port <= 65535;
+  const auto value = pravelin::parse_unsigned(text);
+  if (!value || *value > 65535) return false;
+  port = static_cast<int>(*value);
+  return true;
 }
 
 }  // namespace

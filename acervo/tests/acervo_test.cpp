@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/sha256.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "library.hpp"
 #include "service.hpp"
 
@@ -73,9 +75,7 @@ Run start(std::vector<std::string> args, GPid* pid = nullptr) {
 class AcervoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("acervo-test-XXXXXX", nullptr);
-    library_ = dir;
-    g_free(dir);
+    library_ = temp_.path();
     model_ = std::string(100'000, 'm');
     for (std::size_t i = 0; i < model_.size(); ++i) model_[i] = static_cast<char>(i * 31);
     put(library_ / "models" / "phone.glb", model_);
@@ -94,9 +94,9 @@ class AcervoTest : public ::testing::Test {
       ::waitpid(pid_, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "clean stop on SIGTERM";
     }
-    fs::remove_all(library_);
   }
 
+  pravelin::testing::TempDir temp_;
   fs::path library_;
   std::string model_;
   GPid pid_ = 0;
@@ -112,7 +112,7 @@ TEST_F(AcervoTest, ManifestDescribesEveryModelWithItsRealDigestAndAddress) {
   ASSERT_EQ(manifest.size(), 1u);
   const auto& entry = manifest[0];
   EXPECT_EQ(entry["modelo"], "phone");
-  EXPECT_EQ(entry["sha256"], acervo::sha256_hex(model_.data(), model_.size()));
+  EXPECT_EQ(entry["sha256"], pravelin::sha256_hex(model_));
   EXPECT_EQ(entry["tamanho"], model_.size());
   EXPECT_TRUE(entry["versao"].is_number_integer());
   const std::string url = entry["url"];
@@ -250,7 +250,7 @@ TEST_F(AcervoTest, FaultsFileMakesTheServiceMisbehave) {
   put(library_ / "faults.json", "{}");
   put(library_ / "models" / "phone.glb", "v2");
   auto republished = nlohmann::json::parse(client_->Get("/modelos/manifesto")->body);
-  EXPECT_EQ(republished[0]["sha256"], acervo::sha256_hex("v2", 2));
+  EXPECT_EQ(republished[0]["sha256"], pravelin::sha256_hex("v2"));
   EXPECT_EQ(republished[0]["tamanho"], 2);
 }
 
@@ -284,7 +284,8 @@ TEST(AcervoListener, AStopBeforeTheLoopStartsIsKept) {
 }
 
 TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
-  const auto library = fs::temp_directory_path() / ("acervo-stop-" + std::to_string(::getpid()));
+  const pravelin::testing::TempDir temp;
+  const auto library = temp.path();
   fs::create_directories(library / "models");
   for (int round = 0; round < 10; ++round) {
     GPid pid = 0;
@@ -303,7 +304,6 @@ TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
     ASSERT_EQ(done, pid) << "still running 5 s after SIGTERM, round " << round;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
   }
-  fs::remove_all(library);
 }
 
 }  // namespace
