@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "common/parse.hpp"
 #include "service.hpp"
 
 namespace {
@@ -24,10 +25,10 @@ const char* const kUsage =
     "  --updates  pasta de atualizações publicadas (arquivo .tar.gz e sua assinatura .minisig)\n";
 
 bool parse_port(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  port = std::stoi(text);
-  return port <= 65535;
+  const auto value = pravelin::parse_unsigned(text);
+  if (!value || *value > 65535) return false;
+  port = static_cast<int>(*value);
+  return true;
 }
 
 // An installed acervo (<root>/bin/acervo) serves <root>/share/pravelin/library;
@@ -98,8 +99,8 @@ int main(int argc, char** argv) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "acervo: não consegui escutar em " << options.host << ":" << options.port << ": "
-              << std::strerror(errno) << std::endl;
+    std::cerr << "acervo: não consegui escutar em " << acervo::host_port(options.host, options.port)
+              << ": " << std::strerror(errno) << std::endl;
     return 1;
   }
   // The routes fall back to the bound address when a request names none, so
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
   options.port = port;
   acervo::install_routes(server, options);
   // The first line on standard output is the address, for scripts and tests.
-  std::cout << "http://" << options.host << ":" << port << std::endl;
+  std::cout << "http://" << acervo::host_port(options.host, port) << std::endl;
   std::cerr << "acervo: servindo " << options.library << std::endl;
 
   acervo::Listener listener(server);

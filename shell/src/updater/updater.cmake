@@ -9,16 +9,10 @@ set_source_files_properties(${updater_dir}/key.cpp PROPERTIES
   COMPILE_DEFINITIONS "PRAVELIN_UPDATE_PUBKEY=\"${PRAVELIN_UPDATE_PUBKEY}\"")
 set_source_files_properties(${updater_dir}/feed.cpp ${updater_dir}/commands.cpp PROPERTIES
   COMPILE_DEFINITIONS "PRAVELIN_UPDATE_ARCH=\"${CMAKE_HOST_SYSTEM_PROCESSOR}\"")
-if(TARGET pravelin_common)
-  target_link_libraries(pravelin_core PUBLIC pravelin_common)
-endif()
 # Its unit tests sign with a throwaway key made by Debian's minisign at test time.
 if(TARGET shell_unit_tests)
   find_program(MINISIGN_PROGRAM minisign REQUIRED)
   target_compile_definitions(shell_unit_tests PRIVATE MINISIGN_PROGRAM="${MINISIGN_PROGRAM}")
-  if(TARGET pravelin_common_testing)
-    target_link_libraries(shell_unit_tests PRIVATE pravelin_common_testing)
-  endif()
 endif()
 # Version order is shared with acervo, which serves the feed.
 add_library(pravelin_version STATIC ${updater_dir}/version.cpp)
