@@ -4,11 +4,10 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
-#include <sstream>
 
+#include "common/files.hpp"
 #include "updater/version.hpp"
 
 namespace acervo {
@@ -21,11 +20,10 @@ namespace {
 
 const std::regex kArchiveName(R"(pravelin-([0-9A-Za-z.+-]+)-([a-z0-9]+)-([a-z0-9_]+)\.tar\.gz)");
 
+// The file's bytes; an unreadable file reads as nothing.
 std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
+  auto content = pravelin::read_file(path);
+  return content ? *content : std::string();
 }
 
 std::string base64(const std::string& bytes) {

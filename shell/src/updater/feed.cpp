@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "lib/paths.hpp"
 #include "updater/version.hpp"
 
 namespace pravelin::updater {
@@ -9,16 +10,6 @@ namespace pravelin::updater {
 using Json = nlohmann::json;
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> text_field(const Json& object, const char* key) {
   auto it = object.find(key);
@@ -77,7 +68,7 @@ Result<std::optional<Update>> parse_feed(std::string_view body, std::string_view
     return fail(std::string("resposta de atualização inválida: falta \"") +
                 (url ? "signature" : "url") + "\"");
   }
-  const std::string scheme = lower(url->substr(0, url->find(':')));
+  const std::string scheme = paths::ascii_lower(url->substr(0, url->find(':')));
   if (url->find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
     return fail("endereço de download não permitido: " + *url);
   }
