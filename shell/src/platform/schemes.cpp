@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/result.hpp"
 #include "lib/paths.hpp"
 #include "platform/glib_util.hpp"
 #include "platform/shell.hpp"
@@ -17,11 +18,12 @@ namespace {
 // A request body larger than this is refused rather than read into memory.
 constexpr std::size_t kMaxBody = std::size_t{512} * 1024 * 1024;
 
-// Reads the whole request body. False with `error` set when it cannot.
-bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+// Reads the whole request body, or says why it cannot.
+Result<Bytes> read_body(WebKitURISchemeRequest* request) {
+  const GPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  Bytes out;
   if (stream == nullptr) {
-    return true;
+    return out;
   }
   // With a known length the body is read straight into a buffer of its size.
   std::size_t expected = 0;
@@ -32,25 +34,19 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
     }
   }
   out.resize(expected > 0 ? expected + 1 : 65536);
-  bool ok = true;
   std::size_t used = 0;
   for (;;) {
     if (used == out.size()) {
       if (used > kMaxBody) {
-        error = "corpo maior que 512 MiB";
-        ok = false;
-        break;
+        return fail("corpo maior que 512 MiB");
       }
       out.resize(used * 2);
     }
-    GError* err = nullptr;
-    const gssize n =
-        g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, &err);
+    GErrorPtr error;
+    const gssize n = g_input_stream_read(stream.get(), out.data() + used, out.size() - used,
+                                         nullptr, out_error(error));
     if (n < 0) {
-      error = err != nullptr ? err->message : "erro de leitura";
-      g_clear_error(&err);
-      ok = false;
-      break;
+      return fail(error != nullptr ? error->message : "erro de leitura");
     }
     if (n == 0) {
       break;
@@ -58,8 +54,7 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
     used += static_cast<std::size_t>(n);
   }
   out.resize(used);
-  g_object_unref(stream);
-  return ok;
+  return out;
 }
 
 // PRAVELIN_TRACE_IPC=1 prints where each call's time goes.
@@ -109,19 +104,18 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
   inv.command = paths::command_from_ipc_path(path != nullptr ? path : "");
 
   const gint64 t0 = g_get_monotonic_time();
-  Bytes body;
-  std::string error;
-  const bool read_ok = read_body(request, body, error);
+  auto read = read_body(request);
+  if (!read) {
+    answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + read.error()));
+    return;
+  }
+  Bytes body = *std::move(read);
   if (trace_ipc()) {
     std::fprintf(
         stderr, "[ipc] %s: arrived %.2f ms after the last answer; body %zu bytes read in %.2f ms\n",
         inv.command.c_str(),
         last_answer_us > 0 ? static_cast<double>(t0 - last_answer_us) / 1000.0 : 0.0, body.size(),
         static_cast<double>(g_get_monotonic_time() - t0) / 1000.0);
-  }
-  if (!read_ok) {
-    answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + error));
-    return;
   }
   const std::string content_type = paths::ascii_lower(header(request, "Content-Type"));
   if (content_type.rfind("application/octet-stream", 0) == 0) {
@@ -187,7 +181,8 @@ void Shell::handle_app(WebKitURISchemeRequest* request) {
     return;
   }
   const std::string resource = "/app" + path;
-  GBytes* bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const GBytesPtr bytes(
+      g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (bytes == nullptr) {
     if (path == "/index.html") {
       finish_request(request, 200, "text/html; charset=utf-8",
@@ -200,11 +195,9 @@ void Shell::handle_app(WebKitURISchemeRequest* request) {
     }
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  finish_request_stream(request, 200, paths::content_type_for(path), stream,
-                        static_cast<gint64>(g_bytes_get_size(bytes)), {});
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  const GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  finish_request_stream(request, 200, paths::content_type_for(path), stream.get(),
+                        static_cast<gint64>(g_bytes_get_size(bytes.get())), {});
 }
 
 void Shell::handle_asset(WebKitURISchemeRequest* request) {
@@ -216,25 +209,20 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
     finish_empty(request, 403);
     return;
   }
-  GFile* file = g_file_new_for_path(resolved->c_str());
-  GFileInfo* info =
-      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  GFileInputStream* stream = nullptr;
-  if (info != nullptr && g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR) {
-    stream = g_file_read(file, nullptr, nullptr);
+  const GPtr<GFile> file(g_file_new_for_path(resolved->c_str()));
+  const GPtr<GFileInfo> info(g_file_query_info(
+      file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+      G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  GPtr<GFileInputStream> stream;
+  if (info != nullptr && g_file_info_get_file_type(info.get()) == G_FILE_TYPE_REGULAR) {
+    stream.reset(g_file_read(file.get(), nullptr, nullptr));
   }
   if (stream == nullptr) {
     finish_empty(request, 404);
   } else {
     finish_request_stream(request, 200, paths::content_type_for(resolved->string()),
-                          G_INPUT_STREAM(stream), g_file_info_get_size(info), {});
-    g_object_unref(stream);
+                          G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get()), {});
   }
-  if (info != nullptr) {
-    g_object_unref(info);
-  }
-  g_object_unref(file);
 }
 
 namespace {

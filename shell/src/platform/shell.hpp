@@ -152,8 +152,8 @@ class Shell {
   // Cancelled when the shell closes; every preview task watches it.
   GPtr<GCancellable> closing_{g_cancellable_new()};
   int previews_running_ = 0;  // main thread only
-  GtkApplication* app_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
+  GPtr<GtkApplication> app_;
+  GPtr<WebKitWebContext> web_context_;
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<WindowOps> window_ops_;
   std::map<std::string, PluginHandler, std::less<>> plugins_;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/parse.hpp"
 #include "lib/text.hpp"
 
 namespace pravelin::preview {
@@ -35,21 +36,7 @@ std::optional<std::uint64_t> parse_u64(std::string_view s) {
   if (!s.empty() && s.front() == '+') {
     s.remove_prefix(1);
   }
-  if (s.empty()) {
-    return std::nullopt;
-  }
-  std::uint64_t value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') {
-      return std::nullopt;
-    }
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) {
-      return std::nullopt;
-    }
-    value = value * 10 + digit;
-  }
-  return value;
+  return parse_unsigned(s);
 }
 
 // Visible ASCII (space included) and tabs: what a header value may hold to be

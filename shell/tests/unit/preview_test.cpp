@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "common/testing/temp_dir.hpp"
 #include "lib/text.hpp"
 
 namespace fs = std::filesystem;
@@ -23,15 +24,12 @@ namespace {
 class PreviewTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "preview-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    root_ = temp_.path();
     home_ = root_ / "home";
     outside_ = root_ / "outside";
     fs::create_directories(home_ / "Vídeos");
     fs::create_directories(outside_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   fs::path write(const fs::path& path, std::size_t size) {
     std::ofstream out(path, std::ios::binary);
@@ -46,6 +44,7 @@ class PreviewTest : public ::testing::Test {
                    home_.string());
   }
 
+  pravelin::testing::TempDir temp_;
   fs::path root_, home_, outside_;
 };
 

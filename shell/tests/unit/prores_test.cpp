@@ -13,6 +13,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/testing/temp_dir.hpp"
+
 namespace fs = std::filesystem;
 using pravelin::EncoderState;
 using pravelin::Reply;
@@ -63,12 +65,10 @@ class ProresTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(pravelin::encoder_path(real_folders()))
         << "build the encoder first: " << pravelin::encoder_file_name();
-    std::string tmpl = (fs::temp_directory_path() / "prores-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.path();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
+  pravelin::testing::TempDir temp_;
   static std::vector<std::uint8_t> frame(std::uint32_t w, std::uint32_t h, std::uint8_t shade) {
     std::vector<std::uint8_t> f(std::size_t{w} * h * 4);
     for (std::size_t i = 0; i < f.size(); i += 4) {
