@@ -4,33 +4,52 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "common/parse.hpp"
 #include "service.hpp"
 
 namespace {
 
 const char* const kUsage =
-    "uso: acervo [--host ENDEREÇO] [--port PORTA] [--library PASTA] [--faults ARQUIVO]\n"
+    "uso: acervo [--host ENDEREÇO] [--port PORTA] [--library PASTA] [--faults ARQUIVO] [--updates "
+    "PASTA]\n"
     "  --host     endereço de escuta (padrão 127.0.0.1)\n"
     "  --port     porta (padrão 47180; 0 escolhe uma livre e a imprime)\n"
-    "  --library  pasta do acervo com models/ e wallpapers/ (padrão: library/ do projeto)\n"
-    "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n";
+    "  --library  pasta do acervo com models/ e wallpapers/ (padrão: a da instalação ou library/ "
+    "do projeto)\n"
+    "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n"
+    "  --updates  pasta de atualizações publicadas (arquivo .tar.gz e sua assinatura .minisig)\n";
 
 bool parse_port(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  port = std::stoi(text);
-  return port <= 65535;
+  const auto value = pravelin::parse_unsigned(text);
+  if (!value || *value > 65535) return false;
+  port = static_cast<int>(*value);
+  return true;
+}
+
+// An installed acervo (<root>/bin/acervo) serves <root>/share/pravelin/library;
+// in the build tree, the project's library/.
+std::string default_library() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto installed = exe.parent_path().parent_path() / "share" / "pravelin" / "library";
+    if (std::filesystem::is_directory(installed, ec)) {
+      return installed.string();
+    }
+  }
+  return ACERVO_DEFAULT_LIBRARY;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   acervo::Options options;
-  options.library = ACERVO_DEFAULT_LIBRARY;
+  options.library = default_library();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -48,6 +67,8 @@ int main(int argc, char** argv) {
       options.library = argv[++i];
     } else if (arg == "--faults" && has_value) {
       options.faults = argv[++i];
+    } else if (arg == "--updates" && has_value) {
+      options.updates = argv[++i];
     } else {
       std::cerr << "acervo: opção desconhecida: " << arg << "\n" << kUsage;
       return 2;
@@ -78,8 +99,8 @@ int main(int argc, char** argv) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "acervo: não consegui escutar em " << options.host << ":" << options.port << ": "
-              << std::strerror(errno) << std::endl;
+    std::cerr << "acervo: não consegui escutar em " << acervo::host_port(options.host, options.port)
+              << ": " << std::strerror(errno) << std::endl;
     return 1;
   }
   // The routes fall back to the bound address when a request names none, so
@@ -87,7 +108,7 @@ int main(int argc, char** argv) {
   options.port = port;
   acervo::install_routes(server, options);
   // The first line on standard output is the address, for scripts and tests.
-  std::cout << "http://" << options.host << ":" << port << std::endl;
+  std::cout << "http://" << acervo::host_port(options.host, port) << std::endl;
   std::cerr << "acervo: servindo " << options.library << std::endl;
 
   acervo::Listener listener(server);

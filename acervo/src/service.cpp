@@ -15,6 +15,7 @@
 
 #include "faults.hpp"
 #include "library.hpp"
+#include "updates.hpp"
 
 namespace acervo {
 namespace {
@@ -107,11 +108,16 @@ bool send_file(httplib::Response& res, const std::filesystem::path& path,
 
 }  // namespace
 
+std::string host_port(const std::string& host, int port) {
+  const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 void install_routes(httplib::Server& server, const Options& options) {
   auto library = std::make_shared<Library>(options.library);
   const auto faults_path =
       options.faults.empty() ? options.library / "faults.json" : options.faults;
-  const std::string bound = options.host + ":" + std::to_string(options.port);
+  const std::string bound = host_port(options.host, options.port);
 
   server.Get("/modelos/manifesto",
              [library, faults_path, bound](const httplib::Request& req, httplib::Response& res) {
@@ -169,9 +175,28 @@ void install_routes(httplib::Server& server, const Options& options) {
                }
              });
 
-  // The update feed: there is never an update to offer from a local library.
-  server.Get(R"(/atualizacao/estavel/[^/]+/[^/]+/[^/]+)",
-             [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  // The update feed: offered from the --updates folder; without one, never an update.
+  const std::filesystem::path updates = options.updates;
+  const std::string fallback = options.host + ":" + std::to_string(options.port);
+  server.Get(R"(/atualizacao/estavel/([^/]+)/([^/]+)/([^/]+))",
+             [updates, fallback](const httplib::Request& req, httplib::Response& res) {
+               const auto answer = updates.empty()
+                                       ? std::nullopt
+                                       : feed_answer(updates, req.matches[1], req.matches[2],
+                                                     req.matches[3], base_url(req, fallback));
+               if (!answer) {
+                 res.status = 204;
+                 return;
+               }
+               res.set_content(*answer, "application/json");
+             });
+  server.Get(R"(/atualizacao/arquivos/([^/]+))", [updates](const httplib::Request& req,
+                                                           httplib::Response& res) {
+    const auto file = updates.empty() ? std::nullopt : published_file(updates, req.matches[1]);
+    if (!file || !send_file(res, *file, "application/octet-stream", "", 0)) {
+      res.status = 404;
+    }
+  });
 
   server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
     static std::mutex log_mutex;

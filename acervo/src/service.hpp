@@ -15,8 +15,13 @@ struct Options {
   std::string host = "127.0.0.1";
   int port = 47180;  // 0: let the system choose, and print the chosen port
   std::filesystem::path library;
-  std::filesystem::path faults;  // empty: <library>/faults.json
+  std::filesystem::path faults;   // empty: <library>/faults.json
+  std::filesystem::path updates;  // published updates (empty: the feed offers none)
 };
+
+// "host:port" as an address names it: an IPv6 address goes in brackets
+// ("[::1]:47180"), so URLs built from it are valid.
+std::string host_port(const std::string& host, int port);
 
 // Installs the routes and the one-line-per-request log on `server`.
 void install_routes(httplib::Server& server, const Options& options);

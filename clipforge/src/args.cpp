@@ -3,31 +3,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <limits>
+
+#include "common/parse.hpp"
 
 namespace clipforge {
 
 std::optional<int> parse_positive(std::string_view text) {
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
+  // A leading "+" is allowed ("+30"); a "-" is never a positive number.
+  if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
   }
-  // from_chars would accept a second sign or stop early; require digits only.
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+  const auto value = pravelin::parse_unsigned(text);
+  if (!value || *value < 1 ||
+      *value > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
     return std::nullopt;
   }
-  std::uint64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) {
-    return std::nullopt;  // out of range for 64 bits
-  }
-  if (negative || value < 1 ||
-      value > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<int>(value);
+  return static_cast<int>(*value);
 }
 
 std::optional<Options> parse_args(int argc, const char* const* argv) {

@@ -14,11 +14,7 @@ extern "C" {
 namespace clipforge {
 namespace {
 
-std::string describe(int err) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(err, text, sizeof text);
-  return text;
-}
+std::string describe(int err) { return pravelin::av_error_text(err); }
 
 // Row alignment of the converted frames, enough for every SIMD path.
 constexpr int kAlign = 64;
@@ -31,39 +27,27 @@ int worker_threads() {
 
 Encoder::Encoder(int width, int height, int fps) : width_(width), height_(height), fps_(fps) {}
 
-Encoder::~Encoder() {
-  av_frame_free(&frame_);
-  av_frame_free(&source_);
-  av_packet_free(&packet_);
-  sws_freeContext(sws_);
-  avcodec_free_context(&codec_);
-  av_buffer_pool_uninit(&pool_);  // the last buffer still out frees it
-  if (format_ != nullptr) {
-    if (file_open_) {
-      avio_closep(&format_->pb);
-    }
-    avformat_free_context(format_);
-  }
-}
+Encoder::~Encoder() = default;
 
-Failure Encoder::open(const std::string& path) {
+Status Encoder::open(const std::string& path) {
   // The QuickTime muxer whatever the file name says.
-  int ret = avformat_alloc_output_context2(&format_, nullptr, "mov", path.c_str());
+  AVFormatContext* format = nullptr;
+  int ret = avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str());
+  format_.reset(format);
   if (ret < 0) {
-    return "não foi possível criar o arquivo: " + describe(ret);
+    return pravelin::fail("não foi possível criar o arquivo: " + describe(ret));
   }
   // "file:" keeps a name such as "http://..." or "pipe:1" a plain file name.
   ret = avio_open(&format_->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
   if (ret < 0) {
-    return "não foi possível criar o arquivo: " + describe(ret);
+    return pravelin::fail("não foi possível criar o arquivo: " + describe(ret));
   }
-  file_open_ = true;
 
   const AVCodec* prores = avcodec_find_encoder_by_name("prores_ks");
-  stream_ = avformat_new_stream(format_, nullptr);
-  codec_ = prores != nullptr ? avcodec_alloc_context3(prores) : nullptr;
+  stream_ = avformat_new_stream(format_.get(), nullptr);
+  codec_.reset(prores != nullptr ? avcodec_alloc_context3(prores) : nullptr);
   if (prores == nullptr || stream_ == nullptr || codec_ == nullptr) {
-    return std::string("o writer recusou a trilha de vídeo");
+    return pravelin::fail("o writer recusou a trilha de vídeo");
   }
   codec_->width = width_;
   codec_->height = height_;
@@ -82,64 +66,64 @@ Failure Encoder::open(const std::string& path) {
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   stream_->time_base = codec_->time_base;
-  if (avcodec_open2(codec_, prores, nullptr) < 0 ||
-      avcodec_parameters_from_context(stream_->codecpar, codec_) < 0) {
-    return std::string("o writer recusou a trilha de vídeo");
+  if (avcodec_open2(codec_.get(), prores, nullptr) < 0 ||
+      avcodec_parameters_from_context(stream_->codecpar, codec_.get()) < 0) {
+    return pravelin::fail("o writer recusou a trilha de vídeo");
   }
 
   // The movie's time scale is the frame rate, so frame i sits at value i.
   AVDictionary* muxer_options = nullptr;
   av_dict_set_int(&muxer_options, "video_track_timescale", fps_, 0);
-  ret = avformat_write_header(format_, &muxer_options);
+  ret = avformat_write_header(format_.get(), &muxer_options);
   av_dict_free(&muxer_options);
   if (ret < 0) {
-    return "falha ao iniciar: " + describe(ret);
+    return pravelin::fail("falha ao iniciar: " + describe(ret));
   }
   header_written_ = true;
 
   // RGBA (straight alpha) -> Y'CbCrA 4:4:4 10-bit, BT.709 limited range.
-  sws_ = sws_alloc_context();
-  packet_ = av_packet_alloc();
-  source_ = av_frame_alloc();
+  sws_.reset(sws_alloc_context());
+  packet_.reset(av_packet_alloc());
+  source_.reset(av_frame_alloc());
   if (sws_ == nullptr || packet_ == nullptr || source_ == nullptr) {
-    return std::string("pool de buffers indisponível");
+    return pravelin::fail("pool de buffers indisponível");
   }
-  av_opt_set_int(sws_, "srcw", width_, 0);
-  av_opt_set_int(sws_, "srch", height_, 0);
-  av_opt_set_int(sws_, "src_format", AV_PIX_FMT_RGBA, 0);
-  av_opt_set_int(sws_, "dstw", width_, 0);
-  av_opt_set_int(sws_, "dsth", height_, 0);
-  av_opt_set_int(sws_, "dst_format", AV_PIX_FMT_YUVA444P10LE, 0);
-  av_opt_set_int(sws_, "sws_flags", SWS_POINT, 0);
+  av_opt_set_int(sws_.get(), "srcw", width_, 0);
+  av_opt_set_int(sws_.get(), "srch", height_, 0);
+  av_opt_set_int(sws_.get(), "src_format", AV_PIX_FMT_RGBA, 0);
+  av_opt_set_int(sws_.get(), "dstw", width_, 0);
+  av_opt_set_int(sws_.get(), "dsth", height_, 0);
+  av_opt_set_int(sws_.get(), "dst_format", AV_PIX_FMT_YUVA444P10LE, 0);
+  av_opt_set_int(sws_.get(), "sws_flags", SWS_POINT, 0);
   // The encoder's frame threads already keep every core busy; a converter
   // with as many threads only contends with them (measured: 1080p, 8 cores,
   // 5.6 s with 1-2 converter threads against 7.2 s with 8).
-  av_opt_set_int(sws_, "threads", std::max(1, worker_threads() / 4), 0);
-  if (sws_init_context(sws_, nullptr, nullptr) < 0) {
-    return std::string("pool de buffers indisponível");
+  av_opt_set_int(sws_.get(), "threads", std::max(1, worker_threads() / 4), 0);
+  if (sws_init_context(sws_.get(), nullptr, nullptr) < 0) {
+    return pravelin::fail("pool de buffers indisponível");
   }
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-  sws_setColorspaceDetails(sws_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+  sws_setColorspaceDetails(sws_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
 
   source_->format = AV_PIX_FMT_RGBA;
   source_->width = width_;
   source_->height = height_;
 
-  frame_ = av_frame_alloc();
+  frame_.reset(av_frame_alloc());
   frame_buffer_size_ = av_image_get_buffer_size(codec_->pix_fmt, width_, height_, kAlign);
   if (frame_ == nullptr || frame_buffer_size_ < 0) {
-    return std::string("pool de buffers indisponível");
+    return pravelin::fail("pool de buffers indisponível");
   }
-  pool_ =
-      av_buffer_pool_init(static_cast<std::size_t>(frame_buffer_size_) + kAlign, av_buffer_alloc);
+  pool_.reset(
+      av_buffer_pool_init(static_cast<std::size_t>(frame_buffer_size_) + kAlign, av_buffer_alloc));
   if (pool_ == nullptr) {
-    return std::string("pool de buffers indisponível");
+    return pravelin::fail("pool de buffers indisponível");
   }
-  return std::nullopt;
+  return pravelin::ok();
 }
 
 int Encoder::take_buffer(AVFrame* frame) {
-  frame->buf[0] = av_buffer_pool_get(pool_);
+  frame->buf[0] = av_buffer_pool_get(pool_.get());
   if (frame->buf[0] == nullptr) {
     return AVERROR(ENOMEM);
   }
@@ -157,40 +141,42 @@ int Encoder::take_buffer(AVFrame* frame) {
   return ret;
 }
 
-Failure Encoder::write(std::span<const std::uint8_t> rgba, std::int64_t index) {
+Status Encoder::write(std::span<const std::uint8_t> rgba, std::int64_t index) {
   // The encoder keeps its own reference to each frame it was sent; this one
   // takes a free buffer from the pool.
-  AVFrame* frame = frame_;
+  AVFrame* frame = frame_.get();
   av_frame_unref(frame);
   if (take_buffer(frame) < 0) {
-    return "não foi possível alocar o buffer do quadro " + std::to_string(index);
+    return pravelin::fail("não foi possível alocar o buffer do quadro " + std::to_string(index));
   }
   source_->data[0] = const_cast<std::uint8_t*>(rgba.data());
   source_->linesize[0] = width_ * 4;
-  int ret = sws_scale_frame(sws_, frame, source_);
+  int ret = sws_scale_frame(sws_.get(), frame, source_.get());
   source_->data[0] = nullptr;
   if (ret < 0) {
-    return "falha ao gravar o quadro " + std::to_string(index) + ": " + describe(ret);
+    return pravelin::fail("falha ao gravar o quadro " + std::to_string(index) + ": " +
+                          describe(ret));
   }
   frame->pts = index;
 
   // The encoder refuses input only while its output is waiting: drain, retry.
-  while ((ret = avcodec_send_frame(codec_, frame)) == AVERROR(EAGAIN)) {
-    if (Failure f = drain(false, index)) {
+  while ((ret = avcodec_send_frame(codec_.get(), frame)) == AVERROR(EAGAIN)) {
+    if (Status f = drain(false, index); !f) {
       return f;
     }
   }
   if (ret < 0) {
-    return "falha ao gravar o quadro " + std::to_string(index) + ": " + describe(ret);
+    return pravelin::fail("falha ao gravar o quadro " + std::to_string(index) + ": " +
+                          describe(ret));
   }
   return drain(false, index);
 }
 
-Failure Encoder::drain(bool flushing, std::int64_t index) {
+Status Encoder::drain(bool flushing, std::int64_t index) {
   for (;;) {
-    int ret = avcodec_receive_packet(codec_, packet_);
+    int ret = avcodec_receive_packet(codec_.get(), packet_.get());
     if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) {
-      return std::nullopt;
+      return pravelin::ok();
     }
     if (ret >= 0) {
       // Every frame lasts 1 / fps; without it the muxer guesses the last
@@ -198,37 +184,37 @@ Failure Encoder::drain(bool flushing, std::int64_t index) {
       if (packet_->duration == 0) {
         packet_->duration = 1;
       }
-      av_packet_rescale_ts(packet_, codec_->time_base, stream_->time_base);
+      av_packet_rescale_ts(packet_.get(), codec_->time_base, stream_->time_base);
       packet_->stream_index = stream_->index;
-      ret = av_interleaved_write_frame(format_, packet_);
+      ret = av_interleaved_write_frame(format_.get(), packet_.get());
     }
     if (ret < 0) {
       if (flushing) {
-        return "falha ao finalizar: " + describe(ret);
+        return pravelin::fail("falha ao finalizar: " + describe(ret));
       }
-      return "falha ao gravar o quadro " + std::to_string(index) + ": " + describe(ret);
+      return pravelin::fail("falha ao gravar o quadro " + std::to_string(index) + ": " +
+                            describe(ret));
     }
   }
 }
 
-Failure Encoder::finish() {
-  int ret = avcodec_send_frame(codec_, nullptr);
+Status Encoder::finish() {
+  int ret = avcodec_send_frame(codec_.get(), nullptr);
   if (ret < 0) {
-    return "falha ao finalizar: " + describe(ret);
+    return pravelin::fail("falha ao finalizar: " + describe(ret));
   }
-  if (Failure f = drain(true, 0)) {
+  if (Status f = drain(true, 0); !f) {
     return f;
   }
-  ret = av_write_trailer(format_);
+  ret = av_write_trailer(format_.get());
   if (ret < 0) {
-    return "falha ao finalizar: " + describe(ret);
+    return pravelin::fail("falha ao finalizar: " + describe(ret));
   }
   ret = avio_closep(&format_->pb);
-  file_open_ = false;
   if (ret < 0) {
-    return "falha ao finalizar: " + describe(ret);
+    return pravelin::fail("falha ao finalizar: " + describe(ret));
   }
-  return std::nullopt;
+  return pravelin::ok();
 }
 
 }  // namespace clipforge

@@ -16,7 +16,7 @@ extern "C" {
 
 namespace {
 
-int fail(const std::string& message) {
+int failed(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
 }
@@ -24,38 +24,38 @@ int fail(const std::string& message) {
 int run(const clipforge::Options& options) {
   // The destination is replaced only by a finished movie.
   clipforge::TemporaryOutput output;
-  if (auto failure = output.create(options.output)) {
-    return fail(*failure);
+  if (auto status = output.create(options.output); !status) {
+    return failed(status.error());
   }
   clipforge::Encoder encoder(options.width, options.height, options.fps);
-  if (auto failure = encoder.open(output.path())) {
-    return fail(*failure);
+  if (auto status = encoder.open(output.path()); !status) {
+    return failed(status.error());
   }
 
   std::vector<std::uint8_t> frame;
   try {
     frame.resize(clipforge::frame_bytes(options));
   } catch (const std::exception&) {
-    return fail("pool de buffers indisponível");
+    return failed("pool de buffers indisponível");
   }
 
   // One frame is read only after the previous one was taken by the encoder,
   // so a slow encoder holds the writer back through the pipe.
   std::int64_t index = 0;
   while (clipforge::read_frame(STDIN_FILENO, frame)) {
-    if (auto failure = encoder.write(frame, index)) {
-      return fail(*failure);
+    if (auto status = encoder.write(frame, index); !status) {
+      return failed(status.error());
     }
     ++index;
   }
   if (index == 0) {
-    return fail("nenhum quadro recebido");
+    return failed("nenhum quadro recebido");
   }
-  if (auto failure = encoder.finish()) {
-    return fail(*failure);
+  if (auto status = encoder.finish(); !status) {
+    return failed(status.error());
   }
-  if (auto failure = output.commit()) {
-    return fail(*failure);
+  if (auto status = output.commit(); !status) {
+    return failed(status.error());
   }
   std::printf("%lld\n", static_cast<long long>(index));
   return 0;

@@ -60,28 +60,29 @@ TemporaryOutput::~TemporaryOutput() {
   }
 }
 
-Failure TemporaryOutput::create(const std::string& destination) {
+Status TemporaryOutput::create(const std::string& destination) {
   // A folder in the destination's place would only be found at the rename.
   struct stat st {};
   if (::stat(destination.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    return kCreateFailed + std::string(std::strerror(EISDIR));
+    return pravelin::fail(kCreateFailed + std::string(std::strerror(EISDIR)));
   }
   const auto slash = destination.rfind('/');
   const std::string folder = slash == std::string::npos ? "./" : destination.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? destination : destination.substr(slash + 1);
   if (name.empty()) {
-    return kCreateFailed + std::string(std::strerror(destination.empty() ? ENOENT : EISDIR));
+    return pravelin::fail(kCreateFailed +
+                          std::string(std::strerror(destination.empty() ? ENOENT : EISDIR)));
   }
   // The hidden name must stay within the folder's name length limit.
   constexpr std::string_view suffix = ".clipforge-XXXXXX";
   name.resize(std::min<std::size_t>(name.size(), NAME_MAX - 1 - suffix.size()));
   std::string pattern = folder + "." + name + std::string(suffix);
   if (pattern.size() > PATH_MAX) {
-    return kCreateFailed + std::string(std::strerror(ENAMETOOLONG));
+    return pravelin::fail(kCreateFailed + std::string(std::strerror(ENAMETOOLONG)));
   }
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    return kCreateFailed + std::string(std::strerror(errno));
+    return pravelin::fail(kCreateFailed + std::string(std::strerror(errno)));
   }
   // mkostemp makes the file private; the movie gets the usual permissions.
   ::fchmod(fd, default_file_mode());
@@ -90,16 +91,16 @@ Failure TemporaryOutput::create(const std::string& destination) {
   temporary_ = pattern;
   std::memcpy(g_temporary, temporary_.c_str(), temporary_.size() + 1);
   remove_on_signals();
-  return std::nullopt;
+  return pravelin::ok();
 }
 
-Failure TemporaryOutput::commit() {
+Status TemporaryOutput::commit() {
   forget_on_signals();
   if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    return "falha ao finalizar: " + std::string(std::strerror(errno));
+    return pravelin::fail("falha ao finalizar: " + std::string(std::strerror(errno)));
   }
   temporary_.clear();
-  return std::nullopt;
+  return pravelin::ok();
 }
 
 }  // namespace clipforge

@@ -18,10 +18,10 @@ class TemporaryOutput {
 
   // Creates the temporary file in the destination's folder. A SIGTERM, SIGINT
   // or SIGHUP from then on removes it before the program ends.
-  Failure create(const std::string& destination);
+  Status create(const std::string& destination);
   const std::string& path() const { return temporary_; }
   // Renames the finished movie over the destination.
-  Failure commit();
+  Status commit();
 
  private:
   std::string destination_;

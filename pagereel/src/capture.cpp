@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/gobject.hpp"
+
 namespace pagereel {
 
 namespace {
@@ -97,12 +99,11 @@ bool parse_colour(const std::string& css, std::uint8_t out[4]) {
 
 void on_snapshot(GObject* source, GAsyncResult* result, gpointer data) {
   auto* s = static_cast<Session*>(data);
-  GError* err = nullptr;
-  cairo_surface_t* surface =
-      webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &err);
+  pravelin::GErrorPtr err;
+  cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result,
+                                                                 pravelin::out_error(err));
   if (!surface) {
     s->fail(std::string("falha ao fotografar a página: ") + (err ? err->message : "?"));
-    if (err) g_error_free(err);
     return;
   }
   s->snapshot.reset(surface);
@@ -122,19 +123,16 @@ gboolean poll_settled(gpointer data);
 
 void on_probe(GObject* source, GAsyncResult* result, gpointer data) {
   auto* s = static_cast<Session*>(data);
-  GError* err = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &err);
+  pravelin::GErrorPtr err;
+  const pravelin::GPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+      WEBKIT_WEB_VIEW(source), result, pravelin::out_error(err)));
   bool ready = false;
   if (value) {
-    char* text = jsc_value_to_string(value);
-    s->colours = text ? text : "";
+    const pravelin::GCharPtr text(jsc_value_to_string(value.get()));
+    s->colours = text ? text.get() : "";
     ready = s->colours.starts_with("1");
-    g_free(text);
-    g_object_unref(value);
   } else if (err) {
-    g_error_free(err);  // a page that forbids scripts is photographed as it is
-    ready = true;
+    ready = true;  // a page that forbids scripts is photographed as it is
   }
   if (s->finished) return;
   if (ready || ++s->polls >= kSettleMaxPolls) {
@@ -252,9 +250,11 @@ PageImage capture_page(const Options& options) {
   s.probe = probe_script(options.scale);
   s.loop = g_main_loop_new(nullptr, FALSE);
 
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  s.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+  pravelin::GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new_ephemeral());
+  pravelin::GPtr<WebKitWebContext> context(
+      webkit_web_context_new_with_website_data_manager(data.get()));
+  s.view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(s.view);
   webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
   webkit_settings_set_enable_page_cache(settings, FALSE);
@@ -283,8 +283,8 @@ PageImage capture_page(const Options& options) {
   g_signal_handlers_disconnect_by_data(s.view, &s);
   Surface snapshot = std::move(s.snapshot);
   gtk_widget_destroy(window);
-  g_object_unref(context);
-  g_object_unref(data);
+  context.reset();
+  data.reset();
   g_main_loop_unref(s.loop);
 
   if (!s.error.empty()) throw CaptureError(s.error);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ffmpeg.hpp"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -16,28 +18,11 @@ namespace pagereel {
 namespace {
 
 void check(int ret, const char* what) {
-  if (ret < 0) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(ret, text, sizeof text);
-    throw EncoderError(std::string("falha ao codificar o vídeo (") + what + "): " + text);
+  if (auto status = pravelin::check(ret, std::string("falha ao codificar o vídeo (") + what + ")");
+      !status) {
+    throw EncoderError(status.error());
   }
 }
-
-struct CodecDeleter {
-  void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-  void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-  void operator()(AVPacket* p) const { av_packet_free(&p); }
-};
-struct FormatDeleter {
-  void operator()(AVFormatContext* f) const {
-    if (f->pb) avio_closep(&f->pb);
-    avformat_free_context(f);
-  }
-};
 
 }  // namespace
 
@@ -46,10 +31,10 @@ struct Encoder::State {
   int width = 0, height = 0, coded_w = 0, coded_h = 0;
   std::int64_t next_pts = 0;
   bool finished = false;
-  std::unique_ptr<AVFormatContext, FormatDeleter> fmt;
-  std::unique_ptr<AVCodecContext, CodecDeleter> codec;
-  std::unique_ptr<AVFrame, FrameDeleter> frame;
-  std::unique_ptr<AVPacket, PacketDeleter> packet;
+  pravelin::AvFormatOutputPtr fmt;
+  pravelin::AvCodecContextPtr codec;
+  pravelin::AvFramePtr frame;
+  pravelin::AvPacketPtr packet;
   bool frame_open = false;
   AVStream* stream = nullptr;
 

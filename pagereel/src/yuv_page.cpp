@@ -4,19 +4,12 @@
 #include <cmath>
 #include <memory>
 
+#include "common/ffmpeg.hpp"
 #include "encoder.hpp"
-
-extern "C" {
-#include <libswscale/swscale.h>
-}
 
 namespace pagereel {
 
 namespace {
-
-struct SwsDeleter {
-  void operator()(SwsContext* s) const { sws_freeContext(s); }
-};
 
 std::uint8_t clamp_byte(double v) {
   return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
@@ -43,7 +36,7 @@ YuvPage convert_page(const PageImage& page) {
   out.v.resize(out.u.size());
   out.background = to_yuv(page.background);
 
-  std::unique_ptr<SwsContext, SwsDeleter> sws(sws_getContext(
+  pravelin::SwsContextPtr sws(sws_getContext(
       page.width, page.height, AV_PIX_FMT_BGRA, page.width, page.height, AV_PIX_FMT_YUV420P,
       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
   if (!sws) throw EncoderError("falha ao codificar o vídeo: conversor de cores indisponível");

@@ -12,6 +12,7 @@ import { Catalogue } from "./catalogue/Catalogue";
 import { LeftPanelOverlays } from "./catalogue/LeftPanelOverlays";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
+import { UpdateNotice } from "./update/UpdateNotice";
 import { connectFilesAndExport } from "../export/connect";
 import "./theme/theme.css";
 
@@ -24,7 +25,13 @@ export function App() {
   useGlobalShortcuts();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
-  if (home) return <HomeScreen />;
+  if (home)
+    return (
+      <>
+        <HomeScreen />
+        <UpdateNotice />
+      </>
+    );
   return (
     <EditorFrame
       inspector={<Inspector />}
@@ -36,6 +43,7 @@ export function App() {
         <>
           <LeftPanelOverlays />
           <ExportDialog />
+          <UpdateNotice />
         </>
       }
     />

@@ -13,6 +13,7 @@ import {
   writeFile,
   type CloseRequestedEvent,
 } from "../shell";
+import { startUpdateWatch } from "./update/updateWatch";
 
 /** How long after the first mount the shell is told the interface is ready. */
 export const APP_READY_DELAY_MS = 900;
@@ -58,6 +59,7 @@ export function startShellDuties(): () => void {
   // Files handed over by the system, and a headless export job if there is one.
   startFileAndExportDuties();
   onCloseRequested(handleWindowClose);
+  startUpdateWatch();
   readyTimer = setTimeout(() => {
     readyTimer = undefined;
     // The splash falls back on its own timer, so a failure here changes nothing.

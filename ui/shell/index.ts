@@ -6,3 +6,4 @@ export * from "./plugins";
 export * from "./types";
 export { warmUpMedia } from "./media";
 export { pickImage, UNREADABLE_IMAGE } from "./imagePicker";
+export * from "./updater";

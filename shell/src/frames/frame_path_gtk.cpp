@@ -6,7 +6,7 @@
 
 #include "common/gobject.hpp"
 #include "frames/frame_path.hpp"
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 namespace pravelin {
 

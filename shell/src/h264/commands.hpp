@@ -10,26 +10,16 @@
 //   pravelin::register_h264_commands(table, ctx, h264);
 #pragma once
 
-#include <memory>
-#include <mutex>
-
+#include "encoding/sessions.hpp"
 #include "h264/encoder.hpp"
 #include "lib/command.hpp"
 
 namespace pravelin {
 
-class H264State {
+class H264State : public encoding::Sessions<h264::Encoder> {
  public:
+  H264State() : Sessions("H.264") {}
   bool available() const;
-  Reply begin(const h264::Settings& settings);
-  Reply frame(bool binary, const std::uint8_t* data, std::size_t size);
-  Reply finish();
-  Reply abort();
-  bool busy() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::unique_ptr<h264::Encoder> session_;
 };
 
 void register_h264_commands(CommandTable& table, ShellContext& ctx, H264State& state);

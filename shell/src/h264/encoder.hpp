@@ -6,17 +6,17 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "vp9/encoder.hpp"
+#include "common/result.hpp"
+#include "encoding/rgba_encoder.hpp"
 
 namespace pravelin::h264 {
 
 // The same packet record as the VP9 encoder's (with no alpha), so the page
 // reads both answers with one parser.
-using Packet = vp9::Packet;
-using vp9::frame_packets;
+using encoding::frame_packets;
+using encoding::Packet;
 
 struct Settings {
   int width = 0;
@@ -28,32 +28,25 @@ struct Settings {
 
 class Encoder {
  public:
+  using Settings = h264::Settings;
   // Fails with a message naming what went wrong; nothing is left open then.
-  static std::unique_ptr<Encoder> open(const Settings& settings, std::string& error);
-  ~Encoder();
-  Encoder(const Encoder&) = delete;
-  Encoder& operator=(const Encoder&) = delete;
+  static Result<std::unique_ptr<Encoder>> open(const Settings& settings);
 
   // One frame of width × height × 4 bytes (R, G, B, A straight, rows top to
-  // bottom); alpha is dropped by laying the picture over black. Appends the
-  // packets that came out (in decoding order) to `out`.
-  bool encode(const std::uint8_t* rgba, bool force_key, std::vector<Packet>& out,
-              std::string& error);
+  // bottom); alpha is dropped by laying the picture over black. The packets
+  // that came out, in decoding order.
+  Result<std::vector<Packet>> encode(const std::uint8_t* rgba, bool force_key);
   // Drains the encoder; no frames may follow.
-  bool finish(std::vector<Packet>& out, std::string& error);
+  Result<std::vector<Packet>> finish() { return encoder_->finish(); }
 
   const Settings& settings() const { return settings_; }
-  std::size_t frame_bytes() const {
-    return static_cast<std::size_t>(settings_.width) * settings_.height * 4;
-  }
+  std::size_t frame_bytes() const { return encoder_->frame_bytes(); }
 
  private:
-  struct Impl;
-  explicit Encoder(std::unique_ptr<Impl> impl, Settings settings);
-  bool drain(std::vector<Packet>& out, std::string& error);
-  std::unique_ptr<Impl> impl_;
+  Encoder(std::unique_ptr<encoding::RgbaEncoder> encoder, Settings settings)
+      : encoder_(std::move(encoder)), settings_(settings), over_black_(frame_bytes()) {}
+  std::unique_ptr<encoding::RgbaEncoder> encoder_;
   Settings settings_;
-  std::int64_t next_index_ = 0;
   std::vector<std::uint8_t> over_black_;
 };
 

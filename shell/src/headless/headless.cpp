@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "lib/text.hpp"
 #include "opened/opened.hpp"
-#include "preview/text.hpp"
 
 namespace pravelin {
 

@@ -25,12 +25,10 @@ bool names_header(const Headers& headers, const char* name) {
 }
 
 void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::string& content_type,
-                       GBytes* bytes, const Headers& headers) {
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  finish_request_stream(request, status, content_type, stream,
-                        static_cast<gint64>(g_bytes_get_size(bytes)), headers);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+                       GBytesPtr bytes, const Headers& headers) {
+  const GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  finish_request_stream(request, status, content_type, stream.get(),
+                        static_cast<gint64>(g_bytes_get_size(bytes.get())), headers);
 }
 
 }  // namespace
@@ -52,10 +50,10 @@ void unref_on_main(gpointer object) {
     return;
   }
   if (g_main_context_is_owner(g_main_context_default())) {
-    g_object_unref(object);
+    GObjectUnref()(object);
     return;
   }
-  post_to_main([object] { g_object_unref(object); });
+  post_to_main([object] { GObjectUnref()(object); });
 }
 
 std::string dump_json(const Json& value) {
@@ -65,26 +63,27 @@ std::string dump_json(const Json& value) {
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                     std::string body, const Headers& headers) {
   auto* owned = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  finish_with_bytes(request, status, content_type, bytes, headers);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+      owned));
+  finish_with_bytes(request, status, content_type, std::move(bytes), headers);
 }
 
 void finish_request(WebKitURISchemeRequest* request, int status, const std::string& content_type,
                     Bytes body, const Headers& headers) {
   auto* owned = new Bytes(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned);
-  finish_with_bytes(request, status, content_type, bytes, headers);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); }, owned));
+  finish_with_bytes(request, status, content_type, std::move(bytes), headers);
 }
 
 void finish_request_stream(WebKitURISchemeRequest* request, int status,
                            const std::string& content_type, GInputStream* stream, gint64 length,
                            const Headers& headers) {
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
+  const GPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, length));
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   if (!content_type.empty()) {
-    webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
   }
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // The headers given here replace the whole set, so the type goes in too.
@@ -101,9 +100,8 @@ void finish_request_stream(WebKitURISchemeRequest* request, int status,
   for (const auto& [key, value] : headers) {
     soup_message_headers_append(soup_headers, key.c_str(), value.c_str());
   }
-  webkit_uri_scheme_response_set_http_headers(response, soup_headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  webkit_uri_scheme_response_set_http_headers(response.get(), soup_headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 }  // namespace pravelin::platform

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/gobject.hpp"
 #include "lib/command.hpp"
 
 namespace pravelin::platform {

@@ -56,10 +56,9 @@ void add_filters(GtkFileChooser* chooser, const Invocation& inv) {
           gtk_file_filter_add_pattern(filter, "*");
           continue;
         }
-        gchar* upper = g_ascii_strup(ext.c_str(), -1);
+        const GCharPtr upper(g_ascii_strup(ext.c_str(), -1));
         gtk_file_filter_add_pattern(filter, ("*." + paths::ascii_lower(ext)).c_str());
-        gtk_file_filter_add_pattern(filter, (std::string("*.") + upper).c_str());
-        g_free(upper);
+        gtk_file_filter_add_pattern(filter, (std::string("*.") + upper.get()).c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
@@ -73,6 +72,7 @@ struct DialogClosure {
 
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
   std::unique_ptr<DialogClosure> closure(static_cast<DialogClosure*>(data));
+  const GPtr<GtkNativeDialog> owned(dialog);  // the reference taken when it was shown
   Json result = nullptr;
   if (response == GTK_RESPONSE_ACCEPT) {
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -83,13 +83,11 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         result.push_back(paths::to_valid_utf8(static_cast<char*>(n->data)));
       }
       g_slist_free_full(names, g_free);
-    } else if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
-      result = paths::to_valid_utf8(name);
-      g_free(name);
+    } else if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
+      result = paths::to_valid_utf8(name.get());
     }
   }
   closure->respond(Reply::ok(std::move(result)));
-  g_object_unref(dialog);
 }
 
 void on_message_response(GtkDialog* dialog, gint, gpointer data) {
@@ -108,49 +106,43 @@ struct RevealClosure {
 // session bus, the containing folder opens instead.
 void reveal_fallback(RevealClosure* closure) {
   const std::string folder = std::filesystem::path(closure->path).parent_path().string();
-  gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr);
-  GError* error = nullptr;
-  if (uri == nullptr || !g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+  const GCharPtr uri(g_filename_to_uri(folder.c_str(), nullptr, nullptr));
+  GErrorPtr error;
+  if (uri == nullptr || !g_app_info_launch_default_for_uri(uri.get(), nullptr, out_error(error))) {
     closure->respond(Reply::fail("não foi possível mostrar " + closure->path + ": " +
                                  (error != nullptr ? error->message : "endereço inválido")));
-    g_clear_error(&error);
   } else {
     closure->respond(Reply::ok());
   }
-  g_free(uri);
 }
 
 void on_show_items(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<RevealClosure> closure(static_cast<RevealClosure*>(data));
-  GError* error = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+  const GVariantPtr reply(
+      g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
   if (reply != nullptr) {
-    g_variant_unref(reply);
     closure->respond(Reply::ok());
     return;
   }
-  g_clear_error(&error);
   reveal_fallback(closure.get());
 }
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   auto* closure = static_cast<RevealClosure*>(data);
-  GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+  const GPtr<GDBusConnection> bus(g_bus_get_finish(result, nullptr));
   if (bus == nullptr) {
     std::unique_ptr<RevealClosure> owned(closure);
     reveal_fallback(closure);
     return;
   }
-  gchar* uri = g_filename_to_uri(closure->path.c_str(), nullptr, nullptr);
+  const GCharPtr uri(g_filename_to_uri(closure->path.c_str(), nullptr, nullptr));
   GVariantBuilder uris;
   g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
-  g_variant_builder_add(&uris, "s", uri != nullptr ? uri : "");
-  g_free(uri);
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_variant_builder_add(&uris, "s", uri != nullptr ? uri.get() : "");
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
                          g_variant_new("(ass)", &uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
                          nullptr, on_show_items, closure);
-  g_object_unref(bus);
 }
 
 }  // namespace
@@ -239,10 +231,9 @@ void Shell::register_plugins() {
         lower.rfind("mailto:", 0) != 0) {
       return call.respond(Reply::fail("endereço não permitido: " + url));
     }
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, out_error(error))) {
       const std::string why = error != nullptr ? error->message : "?";
-      g_clear_error(&error);
       return call.respond(Reply::fail("não foi possível abrir " + url + ": " + why));
     }
     call.respond(Reply::ok());

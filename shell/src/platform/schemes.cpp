@@ -5,16 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
+#include "common/result.hpp"
 #include "lib/paths.hpp"
 #include "platform/glib_util.hpp"
 #include "platform/shell.hpp"
-
-#if __has_include("preview/preview.hpp")
-#include "preview/preview.hpp"
-#define PRAVELIN_HAS_PREVIEW 1
-#endif
 
 namespace pravelin::platform {
 
@@ -23,11 +18,12 @@ namespace {
 // A request body larger than this is refused rather than read into memory.
 constexpr std::size_t kMaxBody = std::size_t{512} * 1024 * 1024;
 
-// Reads the whole request body. False with `error` set when it cannot.
-bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) {
-  GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+// Reads the whole request body, or says why it cannot.
+Result<Bytes> read_body(WebKitURISchemeRequest* request) {
+  const GPtr<GInputStream> stream(webkit_uri_scheme_request_get_http_body(request));
+  Bytes out;
   if (stream == nullptr) {
-    return true;
+    return out;
   }
   // With a known length the body is read straight into a buffer of its size.
   std::size_t expected = 0;
@@ -38,25 +34,19 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
     }
   }
   out.resize(expected > 0 ? expected + 1 : 65536);
-  bool ok = true;
   std::size_t used = 0;
   for (;;) {
     if (used == out.size()) {
       if (used > kMaxBody) {
-        error = "corpo maior que 512 MiB";
-        ok = false;
-        break;
+        return fail("corpo maior que 512 MiB");
       }
       out.resize(used * 2);
     }
-    GError* err = nullptr;
-    const gssize n =
-        g_input_stream_read(stream, out.data() + used, out.size() - used, nullptr, &err);
+    GErrorPtr error;
+    const gssize n = g_input_stream_read(stream.get(), out.data() + used, out.size() - used,
+                                         nullptr, out_error(error));
     if (n < 0) {
-      error = err != nullptr ? err->message : "erro de leitura";
-      g_clear_error(&err);
-      ok = false;
-      break;
+      return fail(error != nullptr ? error->message : "erro de leitura");
     }
     if (n == 0) {
       break;
@@ -64,8 +54,7 @@ bool read_body(WebKitURISchemeRequest* request, Bytes& out, std::string& error) 
     used += static_cast<std::size_t>(n);
   }
   out.resize(used);
-  g_object_unref(stream);
-  return ok;
+  return out;
 }
 
 // PRAVELIN_TRACE_IPC=1 prints where each call's time goes.
@@ -115,19 +104,18 @@ void Shell::handle_ipc(WebKitURISchemeRequest* request) {
   inv.command = paths::command_from_ipc_path(path != nullptr ? path : "");
 
   const gint64 t0 = g_get_monotonic_time();
-  Bytes body;
-  std::string error;
-  const bool read_ok = read_body(request, body, error);
+  auto read = read_body(request);
+  if (!read) {
+    answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + read.error()));
+    return;
+  }
+  Bytes body = *std::move(read);
   if (trace_ipc()) {
     std::fprintf(
         stderr, "[ipc] %s: arrived %.2f ms after the last answer; body %zu bytes read in %.2f ms\n",
         inv.command.c_str(),
         last_answer_us > 0 ? static_cast<double>(t0 - last_answer_us) / 1000.0 : 0.0, body.size(),
         static_cast<double>(g_get_monotonic_time() - t0) / 1000.0);
-  }
-  if (!read_ok) {
-    answer(Reply::fail("não foi possível ler a chamada " + inv.command + ": " + error));
-    return;
   }
   const std::string content_type = paths::ascii_lower(header(request, "Content-Type"));
   if (content_type.rfind("application/octet-stream", 0) == 0) {
@@ -193,7 +181,8 @@ void Shell::handle_app(WebKitURISchemeRequest* request) {
     return;
   }
   const std::string resource = "/app" + path;
-  GBytes* bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  const GBytesPtr bytes(
+      g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
   if (bytes == nullptr) {
     if (path == "/index.html") {
       finish_request(request, 200, "text/html; charset=utf-8",
@@ -206,11 +195,9 @@ void Shell::handle_app(WebKitURISchemeRequest* request) {
     }
     return;
   }
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  finish_request_stream(request, 200, paths::content_type_for(path), stream,
-                        static_cast<gint64>(g_bytes_get_size(bytes)), {});
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  const GPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+  finish_request_stream(request, 200, paths::content_type_for(path), stream.get(),
+                        static_cast<gint64>(g_bytes_get_size(bytes.get())), {});
 }
 
 void Shell::handle_asset(WebKitURISchemeRequest* request) {
@@ -222,61 +209,94 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
     finish_empty(request, 403);
     return;
   }
-  GFile* file = g_file_new_for_path(resolved->c_str());
-  GFileInfo* info =
-      g_file_query_info(file, G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
-                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
-  GFileInputStream* stream = nullptr;
-  if (info != nullptr && g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR) {
-    stream = g_file_read(file, nullptr, nullptr);
+  const GPtr<GFile> file(g_file_new_for_path(resolved->c_str()));
+  const GPtr<GFileInfo> info(g_file_query_info(
+      file.get(), G_FILE_ATTRIBUTE_STANDARD_SIZE "," G_FILE_ATTRIBUTE_STANDARD_TYPE,
+      G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
+  GPtr<GFileInputStream> stream;
+  if (info != nullptr && g_file_info_get_file_type(info.get()) == G_FILE_TYPE_REGULAR) {
+    stream.reset(g_file_read(file.get(), nullptr, nullptr));
   }
   if (stream == nullptr) {
     finish_empty(request, 404);
   } else {
     finish_request_stream(request, 200, paths::content_type_for(resolved->string()),
-                          G_INPUT_STREAM(stream), g_file_info_get_size(info), {});
-    g_object_unref(stream);
+                          G_INPUT_STREAM(stream.get()), g_file_info_get_size(info.get()), {});
   }
-  if (info != nullptr) {
-    g_object_unref(info);
-  }
-  g_object_unref(file);
 }
 
-void Shell::handle_preview(WebKitURISchemeRequest* request) {
-#ifdef PRAVELIN_HAS_PREVIEW
-  const char* uri_c = webkit_uri_scheme_request_get_uri(request);
-  std::string uri = uri_c != nullptr ? uri_c : "";
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+namespace {
+
+// One preview request on its way through a task of GLib's worker pool.
+struct PreviewWork {
+  PreviewHandler handler;
+  std::string uri;
   std::optional<std::string> range;
-  if (headers != nullptr) {
-    if (const char* value = soup_message_headers_get_one(headers, "Range")) {
-      range = value;
+  SchemeResponse response;
+  int* running;
+};
+
+void read_preview(GTask* task, gpointer, gpointer data, GCancellable* closing) {
+  auto* work = static_cast<PreviewWork*>(data);
+  if (!g_cancellable_is_cancelled(closing)) {
+    work->response = work->handler(work->uri, work->range,
+                                   [closing] { return !g_cancellable_is_cancelled(closing); });
+  }
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main thread, where WebKit wants the answer.
+void answer_preview(GObject*, GAsyncResult* result, gpointer request_ptr) {
+  GPtr<WebKitURISchemeRequest> request{static_cast<WebKitURISchemeRequest*>(request_ptr)};
+  auto* work = static_cast<PreviewWork*>(g_task_get_task_data(G_TASK(result)));
+  --*work->running;
+  if (g_cancellable_is_cancelled(g_task_get_cancellable(G_TASK(result)))) {
+    GErrorPtr error{
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "o Pravelin foi fechado")};
+    webkit_uri_scheme_request_finish_error(request.get(), error.get());
+    return;
+  }
+  std::string content_type;
+  Headers rest;
+  for (auto& [key, value] : work->response.headers) {
+    if (g_ascii_strcasecmp(key.c_str(), "Content-Type") == 0) {
+      content_type = value;
+    } else {
+      rest.emplace_back(key, value);
     }
   }
-  auto* request_ref = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  // Each request reads its file on a thread of its own; the answer goes back
-  // to the main thread, where WebKit wants it.
-  std::thread([request_ref, uri = std::move(uri), range = std::move(range)]() {
-    auto response = std::make_shared<preview::Response>(preview::respond_to_uri(
-        uri, range ? std::optional<std::string_view>(*range) : std::nullopt));
-    post_to_main([request_ref, response] {
-      std::string content_type;
-      Headers rest;
-      for (auto& [key, value] : response->headers) {
-        if (g_ascii_strcasecmp(key.c_str(), "Content-Type") == 0) {
-          content_type = value;
-        } else {
-          rest.emplace_back(key, value);
-        }
-      }
-      finish_request(request_ref, response->status, content_type, std::move(response->body), rest);
-      g_object_unref(request_ref);
-    });
-  }).detach();
-#else
-  finish_empty(request, 404);
-#endif
+  finish_request(request.get(), work->response.status, content_type, std::move(work->response.body),
+                 rest);
+}
+
+}  // namespace
+
+void Shell::handle_preview(WebKitURISchemeRequest* request) {
+  if (!preview_handler_ || g_cancellable_is_cancelled(closing_.get())) {
+    finish_empty(request, 404);
+    return;
+  }
+  auto* work = new PreviewWork{preview_handler_, {}, {}, {}, &previews_running_};
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  work->uri = uri != nullptr ? uri : "";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* value = soup_message_headers_get_one(headers, "Range")) {
+      work->range = value;
+    }
+  }
+  // The file is read on GLib's worker pool; the shell's cancellable stops
+  // every read still running when it closes.
+  GPtr<GTask> task{g_task_new(nullptr, closing_.get(), answer_preview, g_object_ref(request))};
+  g_task_set_task_data(task.get(), work, [](gpointer w) { delete static_cast<PreviewWork*>(w); });
+  ++previews_running_;
+  g_task_run_in_thread(task.get(), read_preview);
+}
+
+void Shell::finish_previews() {
+  g_cancellable_cancel(closing_.get());
+  while (previews_running_ > 0) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
 }
 
 }  // namespace pravelin::platform

@@ -85,7 +85,9 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 std::string origin_of(const std::string& url) {
-  GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const std::unique_ptr<GUri, decltype(&g_uri_unref)> owned(
+      g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), &g_uri_unref);
+  GUri* uri = owned.get();
   if (uri == nullptr) {
     return {};
   }
@@ -99,7 +101,6 @@ std::string origin_of(const std::string& url) {
     out += std::to_string(g_uri_get_port(uri));
   }
   out += '/';
-  g_uri_unref(uri);
   return out;
 }
 
@@ -117,9 +118,9 @@ Responder::~Responder() {
     // main thread, so the page's promise settles.
     WebKitURISchemeRequest* request = request_;
     post_to_main([request] {
+      const GPtr<WebKitURISchemeRequest> owned(request);
       finish_request(request, 500, "application/json",
                      Json("o comando terminou sem resposta").dump(), {});
-      g_object_unref(request);
     });
     return;
   }
@@ -179,12 +180,8 @@ Shell::~Shell() {
   }
   // Stale posted closures find no windows once this is gone.
   windows_.reset();
-  if (web_context_ != nullptr) {
-    g_object_unref(web_context_);
-  }
-  if (app_ != nullptr) {
-    g_object_unref(app_);
-  }
+  web_context_.reset();
+  app_.reset();
 }
 
 void Shell::post(std::function<void()> fn) { post_to_main(std::move(fn)); }
@@ -225,7 +222,7 @@ void Shell::request_exit(int status, bool restart) {
       gtk_widget_destroy(w);
     }
     if (app_ != nullptr) {
-      g_application_quit(G_APPLICATION(app_));
+      g_application_quit(G_APPLICATION(app_.get()));
     }
   });
 }
@@ -251,38 +248,37 @@ RunResult Shell::run(std::function<void()> setup,
   opened_ = std::move(opened);
   auto flags = static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
                                               (unique ? 0 : G_APPLICATION_NON_UNIQUE));
-  app_ = gtk_application_new(config_.app_id.c_str(), flags);
-  g_signal_connect(app_, "activate", G_CALLBACK(&Shell::on_activate), this);
-  g_signal_connect(app_, "open", G_CALLBACK(&Shell::on_open), this);
+  app_.reset(gtk_application_new(config_.app_id.c_str(), flags));
+  g_signal_connect(app_.get(), "activate", G_CALLBACK(&Shell::on_activate), this);
+  g_signal_connect(app_.get(), "open", G_CALLBACK(&Shell::on_open), this);
 
-  GError* error = nullptr;
-  if (!g_application_register(G_APPLICATION(app_), nullptr, &error)) {
+  GErrorPtr error;
+  if (!g_application_register(G_APPLICATION(app_.get()), nullptr, out_error(error))) {
     std::fprintf(stderr, "pravelin: não foi possível iniciar o aplicativo: %s\n",
                  error != nullptr ? error->message : "?");
-    g_clear_error(&error);
     return {1, false};
   }
-  if (g_application_get_is_remote(G_APPLICATION(app_))) {
+  if (g_application_get_is_remote(G_APPLICATION(app_.get()))) {
     // Another Pravelin is running: hand it the documents (or just raise it).
+    std::vector<GPtr<GFile>> owned;
     std::vector<GFile*> files;
-    files.reserve(remote_files.size());
+    owned.reserve(remote_files.size());
     for (const auto& f : remote_files) {
-      files.push_back(g_file_new_for_commandline_arg(f.c_str()));
+      owned.emplace_back(g_file_new_for_commandline_arg(f.c_str()));
+      files.push_back(owned.back().get());
     }
     if (files.empty()) {
-      g_application_activate(G_APPLICATION(app_));
+      g_application_activate(G_APPLICATION(app_.get()));
     } else {
-      g_application_open(G_APPLICATION(app_), files.data(), static_cast<gint>(files.size()), "");
-    }
-    for (GFile* f : files) {
-      g_object_unref(f);
+      g_application_open(G_APPLICATION(app_.get()), files.data(), static_cast<gint>(files.size()),
+                         "");
     }
     // Both calls only queue their message for the bus's writer thread; ending
     // the process before it is written would lose the hand-over.
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_))) {
+    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_.get()))) {
       g_dbus_connection_flush_sync(bus, nullptr, nullptr);
     }
-    g_application_quit(G_APPLICATION(app_));
+    g_application_quit(G_APPLICATION(app_.get()));
     return {0, false};
   }
 
@@ -301,7 +297,8 @@ RunResult Shell::run(std::function<void()> setup,
 
   char program[] = "pravelin";
   char* argv[] = {program, nullptr};
-  const int status = g_application_run(G_APPLICATION(app_), 1, argv);
+  const int status = g_application_run(G_APPLICATION(app_.get()), 1, argv);
+  finish_previews();
   if (status != 0 && result_.status == 0) {
     result_.status = status;
   }
@@ -332,11 +329,9 @@ void Shell::on_open(GApplication* app, GFile** files, gint n, const gchar*, gpoi
   }
   std::vector<std::string> uris;
   for (gint i = 0; i < n; ++i) {
-    gchar* uri = g_file_get_uri(files[i]);
-    if (uri != nullptr) {
-      uris.emplace_back(uri);
+    if (const GCharPtr uri{g_file_get_uri(files[i])}) {
+      uris.emplace_back(uri.get());
     }
-    g_free(uri);
   }
   if (self->opened_) {
     self->opened_(uris);
@@ -348,13 +343,12 @@ void Shell::create_windows() {
   // the page's local storage survives restarts.
   const auto webkit_data = (ctx_.data_dir / "webkit").string();
   const std::string cache = std::string(g_get_user_cache_dir()) + "/" + config_.app_id;
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", webkit_data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
-  webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  const GPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+      "base-data-directory", webkit_data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  web_context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  webkit_web_context_set_cache_model(web_context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_.get());
   for (const char* scheme : {"app", "ipc", "asset", "preview"}) {
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
@@ -365,7 +359,7 @@ void Shell::create_windows() {
       void (Shell::*handler)(WebKitURISchemeRequest*);
     };
     webkit_web_context_register_uri_scheme(
-        web_context_, name,
+        web_context_.get(), name,
         [](WebKitURISchemeRequest* request, gpointer data) {
           auto* b = static_cast<Binding*>(data);
           (b->self->*(b->handler))(request);
@@ -383,7 +377,7 @@ void Shell::create_windows() {
   for (const WindowConfig& wc : config_.windows) {
     auto w = std::make_unique<Window>();
     w->label = wc.label;
-    w->window = gtk_application_window_new(app_);
+    w->window = gtk_application_window_new(app_.get());
     GtkWindow* window = GTK_WINDOW(w->window);
     gtk_window_set_title(window, wc.title.c_str());
     gtk_window_set_default_size(window, wc.width, wc.height);
@@ -413,25 +407,23 @@ void Shell::create_windows() {
       gtk_widget_set_app_paintable(w->window, TRUE);
     }
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const std::string script_text = bridge_script(wc.label);
     WebKitUserScript* script =
         webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
 
-    WebKitSettings* settings = webkit_settings_new_with_settings(
+    const GPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
         "enable-webgl", TRUE, "hardware-acceleration-policy",
         WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, "enable-developer-extras", dev ? TRUE : FALSE,
         "enable-write-console-messages-to-stdout", console ? TRUE : FALSE,
         "javascript-can-access-clipboard", TRUE, "allow-file-access-from-file-urls", FALSE,
-        "allow-universal-access-from-file-urls", FALSE, nullptr);
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                           "user-content-manager", content, "settings", settings,
-                                           nullptr));
-    g_object_unref(content);
-    g_object_unref(settings);
+        "allow-universal-access-from-file-urls", FALSE, nullptr));
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                           "user-content-manager", content.get(), "settings",
+                                           settings.get(), nullptr));
     if (wc.transparent) {
       GdkRGBA clear{0, 0, 0, 0};
       webkit_web_view_set_background_color(w->view, &clear);
@@ -488,11 +480,10 @@ gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   const bool web = starts_with(lower, "http://") || starts_with(lower, "https://") ||
                    starts_with(lower, "mailto:");
   if (web && webkit_navigation_action_is_user_gesture(action)) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    GErrorPtr error;
+    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, out_error(error))) {
       std::fprintf(stderr, "[navegação] não foi possível abrir %s: %s\n", uri.c_str(),
                    error != nullptr ? error->message : "?");
-      g_clear_error(&error);
     }
   } else {
     std::fprintf(stderr, "[navegação] recusada: %s\n", uri.c_str());

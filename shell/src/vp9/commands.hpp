@@ -10,26 +10,16 @@
 //   pravelin::register_vp9_commands(table, ctx, vp9);
 #pragma once
 
-#include <memory>
-#include <mutex>
-
+#include "encoding/sessions.hpp"
 #include "lib/command.hpp"
 #include "vp9/encoder.hpp"
 
 namespace pravelin {
 
-class Vp9State {
+class Vp9State : public encoding::Sessions<vp9::Encoder> {
  public:
+  Vp9State() : Sessions("VP9") {}
   bool available() const;
-  Reply begin(const vp9::Settings& settings);
-  Reply frame(bool binary, const std::uint8_t* data, std::size_t size);
-  Reply finish();
-  Reply abort();
-  bool busy() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::unique_ptr<vp9::Encoder> session_;
 };
 
 void register_vp9_commands(CommandTable& table, ShellContext& ctx, Vp9State& state);

@@ -6,17 +6,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
+
+#include "common/result.hpp"
+#include "encoding/rgba_encoder.hpp"
 
 namespace pravelin::vp9 {
 
-struct Packet {
-  std::vector<std::uint8_t> data;   // the colour frame
-  std::vector<std::uint8_t> alpha;  // the alpha frame (empty when the encoder gave none)
-  std::int64_t index = 0;           // frame index (presentation order)
-  bool key = false;
-};
+using encoding::frame_packets;
+using encoding::Packet;
 
 struct Settings {
   int width = 0;
@@ -27,36 +25,26 @@ struct Settings {
 
 class Encoder {
  public:
+  using Settings = vp9::Settings;
   // Fails with a message naming what went wrong; nothing is left open then.
-  static std::unique_ptr<Encoder> open(const Settings& settings, std::string& error);
-  ~Encoder();
-  Encoder(const Encoder&) = delete;
-  Encoder& operator=(const Encoder&) = delete;
+  static Result<std::unique_ptr<Encoder>> open(const Settings& settings);
 
-  // One frame of width × height × 4 bytes (R, G, B, A, rows top to bottom).
-  // Appends whatever packets the encoder produced to `out`.
-  bool encode(const std::uint8_t* rgba, bool force_key, std::vector<Packet>& out,
-              std::string& error);
+  // One frame of width × height × 4 bytes (R, G, B, A, rows top to bottom);
+  // the packets the encoder produced.
+  Result<std::vector<Packet>> encode(const std::uint8_t* rgba, bool force_key) {
+    return encoder_->encode(rgba, force_key);
+  }
   // Drains the encoder; no frames may follow.
-  bool finish(std::vector<Packet>& out, std::string& error);
+  Result<std::vector<Packet>> finish() { return encoder_->finish(); }
 
   const Settings& settings() const { return settings_; }
-  std::size_t frame_bytes() const {
-    return static_cast<std::size_t>(settings_.width) * settings_.height * 4;
-  }
+  std::size_t frame_bytes() const { return encoder_->frame_bytes(); }
 
  private:
-  struct Impl;
-  explicit Encoder(std::unique_ptr<Impl> impl, Settings settings);
-  bool drain(std::vector<Packet>& out, std::string& error);
-  std::unique_ptr<Impl> impl_;
+  Encoder(std::unique_ptr<encoding::RgbaEncoder> encoder, Settings settings)
+      : encoder_(std::move(encoder)), settings_(settings) {}
+  std::unique_ptr<encoding::RgbaEncoder> encoder_;
   Settings settings_;
-  std::int64_t next_index_ = 0;
 };
-
-// Packets as the page reads them: for each, the colour size and the alpha
-// size (u32, little-endian), the frame index (i64, little-endian), a key
-// flag byte, then the colour bytes and the alpha bytes.
-std::vector<std::uint8_t> frame_packets(const std::vector<Packet>& packets);
 
 }  // namespace pravelin::vp9

@@ -14,9 +14,10 @@
 #include <random>
 #include <thread>
 
+#include "common/sha256.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "lib/command.hpp"
 #include "modelos/commands.hpp"
-#include "modelos/digest.hpp"
 #include "modelos/manifest.hpp"
 #include "modelos/store.hpp"
 
@@ -45,18 +46,11 @@ std::string random_bytes(std::size_t size, unsigned seed) {
 
 std::string as_string(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
-fs::path temp_dir() {
-  gchar* dir = g_dir_make_tmp("modelos-test-XXXXXX", nullptr);
-  fs::path path = dir;
-  g_free(dir);
-  return path;
-}
-
 // One service for the whole suite; tests use distinct model ids and rewrite
 // the faults file they need.
 class Service {
  public:
-  Service() : library_(temp_dir()) {
+  Service() : library_(folder_.path()) {
     fs::create_directories(library_ / "models");
     fs::create_directories(library_ / "wallpapers");
     std::string lib = library_.string();
@@ -90,7 +84,6 @@ class Service {
       ::waitpid(pid_, nullptr, 0);
     }
     if (drain_.joinable()) drain_.join();
-    fs::remove_all(library_);
   }
   const std::string& base() const { return base_; }
   const fs::path& library() const { return library_; }
@@ -101,6 +94,7 @@ class Service {
   void faults(const std::string& json) { put(library_ / "faults.json", json); }
 
  private:
+  pravelin::testing::TempDir folder_;  // before library_, which names it
   fs::path library_;
   GPid pid_ = 0;
   std::string base_;
@@ -123,9 +117,8 @@ class ModelStoreTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(service_->base().empty()) << "acervo did not start";
     service_->faults("{}");
-    data_ = temp_dir();
+    data_ = folder_.path();
   }
-  void TearDown() override { fs::remove_all(data_); }
 
   Store store(const std::string& base = "") {
     return Store(data_, base.empty() ? service_->base() : base,
@@ -143,6 +136,7 @@ class ModelStoreTest : public ::testing::Test {
   fs::path models() const { return data_ / "modelos"; }
 
   static Service* service_;
+  pravelin::testing::TempDir folder_;
   fs::path data_;
   std::mutex events_mutex_;
   std::vector<Event> events_;

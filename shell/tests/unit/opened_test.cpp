@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/testing/temp_dir.hpp"
+
 namespace fs = std::filesystem;
 using pravelin::Json;
 
@@ -14,9 +16,7 @@ namespace {
 class OpenedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "opened-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    dir_ = temp_.path();
     for (const char* name :
          {"a.pravelin", "b.pravelin", "old.vesk3d", "CAPS.PRAVELIN", ".pravelin", "notes.txt"}) {
       std::ofstream(dir_ / name) << "{}";
@@ -25,7 +25,7 @@ class OpenedTest : public ::testing::Test {
     fs::create_symlink(dir_ / "a.pravelin", dir_ / "link.pravelin");
     fs::create_symlink(dir_ / "missing.pravelin", dir_ / "dangling.pravelin");
   }
-  void TearDown() override { fs::remove_all(dir_); }
+  pravelin::testing::TempDir temp_;
   std::string at(const char* name) const { return (dir_ / name).string(); }
 
   fs::path dir_;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/testing/temp_dir.hpp"
 #include "lib/app_config.hpp"
 #include "lib/paths.hpp"
 #include "lib/windows.hpp"
@@ -63,9 +64,7 @@ TEST(Paths, WithinComparesWholeComponents) {
 class HomeScope : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/pravelin-scope-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = temp_.path();
     home_ = root_ / "home";
     fs::create_directories(home_ / "pasta");
     std::ofstream(home_ / "pasta" / "papel de parede.png") << "x";
@@ -73,7 +72,7 @@ class HomeScope : public ::testing::Test {
     fs::create_symlink(root_ / "fora.txt", home_ / "link-fora");
     fs::create_symlink(home_ / "pasta", root_ / "home-link");
   }
-  void TearDown() override { fs::remove_all(root_); }
+  pravelin::testing::TempDir temp_;
   fs::path root_;
   fs::path home_;
 };

@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "common/testing/temp_dir.hpp"
+
 namespace fs = std::filesystem;
 using namespace pravelin;
 using namespace std::chrono_literals;
@@ -22,14 +24,12 @@ namespace {
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "record-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    root_ = folder_.path();
     temp_ = root_ / "tmp";
     fs::create_directories(temp_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
+  pravelin::testing::TempDir folder_;
   fs::path script(const std::string& name, const std::string& body) {
     fs::path p = root_ / name;
     std::ofstream(p) << "#!/bin/sh\n" << body << "\n";

@@ -12,7 +12,7 @@ namespace pravelin {
 // The file's bytes; a failure names the path and the system's reason.
 Result<std::string> read_file(const std::filesystem::path& path);
 
-// Writes a temporary file beside `path` and renames it over `path`, so
+// Writes a hidden temporary file beside `path` (".<name>.XXXXXX") and renames it over `path`, so
 // readers see the old contents or the new ones, never a part.
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 

@@ -24,6 +24,7 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void update(std::string_view bytes);
+  void update(const void* data, std::size_t size);
   std::string hex();  // lower-case; ends the digest
 
  private:

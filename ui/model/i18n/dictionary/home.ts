@@ -41,6 +41,8 @@ export const homeTexts: Readonly<Record<string, string>> = {
   "Agora não": "Not now",
   "Instalar e reiniciar": "Install and restart",
   "Instalando…": "Installing…",
+  "Uma exportação está em andamento. Ela termina primeiro.":
+    "An export is in progress. It finishes first.",
 
   // Splash
   "Mockups 3D animados": "Animated 3D mockups",

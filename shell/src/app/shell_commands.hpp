@@ -40,8 +40,8 @@ class ShellCommands {
   // True when the command line asked for a headless export.
   bool headless() const;
 
-  // The ProRes encoder's state (the direct frame path shares its input), or null.
-  EncoderState* encoder();
+  // The ProRes encoder's state (the direct frame path shares its input).
+  EncoderState& encoder();
 
  private:
   ShellContext& ctx_;

@@ -5,15 +5,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/local_service.hpp"
+#include "app/run.hpp"
+#include "app/shell_commands.hpp"
+#include "common/parse.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
-#include "lib/local_service.hpp"
-#include "lib/run.hpp"
-#include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
-#if __has_include("frames/frame_path.hpp")
 #include "frames/frame_path.hpp"
-#endif
+#include "preview/preview.hpp"
+#include "updater/install.hpp"
 
 namespace pravelin {
 
@@ -49,6 +50,27 @@ std::vector<std::string> document_args(int argc, char** argv) {
   return out;
 }
 
+// The preview scheme's reads, on the platform's worker tasks. Tests slow each
+// piece of a read down (PRAVELIN_TEST_PREVIEW_PIECE_MS) to close the shell
+// while one is running.
+platform::PreviewHandler preview_handler() {
+  const char* pace_text = g_getenv("PRAVELIN_TEST_PREVIEW_PIECE_MS");
+  const auto pace_ms = pace_text != nullptr ? parse_unsigned(pace_text) : std::nullopt;
+  const gulong pace_us = pace_ms && *pace_ms <= 10'000 ? static_cast<gulong>(*pace_ms * 1000) : 0;
+  return [pace_us](const std::string& uri, const std::optional<std::string>& range,
+                   const std::function<bool()>& keep_going) {
+    auto paced = [pace_us, &keep_going] {
+      if (pace_us > 0) {
+        g_usleep(pace_us);
+      }
+      return keep_going();
+    };
+    auto r = preview::respond_to_uri(
+        uri, range ? std::optional<std::string_view>(*range) : std::nullopt, paced);
+    return platform::SchemeResponse{r.status, std::move(r.headers), std::move(r.body)};
+  };
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -68,22 +90,26 @@ int run(int argc, char** argv) {
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();
-    // Development copies of the helper programs; PRAVELIN_BINARIES_DIR points
-    // elsewhere (benchmarks swap in a sink for the encoder).
+    // Development copies of the helper programs (an installed copy uses its own);
+    // PRAVELIN_BINARIES_DIR points elsewhere (benchmarks swap in a sink for the encoder).
     const char* binaries = g_getenv("PRAVELIN_BINARIES_DIR");
-    ctx.binaries_dir =
-        binaries != nullptr && *binaries != '\0' ? binaries : PRAVELIN_SOURCE_BINARIES_DIR;
+    if (binaries != nullptr && *binaries != '\0') {
+      ctx.binaries_dir = binaries;
+    } else if (ctx.resource_dir != executable_dir()) {
+      ctx.binaries_dir = ctx.resource_dir;  // installed
+    } else {
+      ctx.binaries_dir = PRAVELIN_SOURCE_BINARIES_DIR;
+    }
     ctx.api_base = config.api_base;
 
     platform::Shell shell(config, ctx);
     ShellCommands commands(ctx, shell.window_ops(), argc, argv);
-#if __has_include("frames/frame_path.hpp")
-    if (commands.encoder() != nullptr) install_frame_path(*commands.encoder(), executable_dir());
-#endif
+    install_frame_path(commands.encoder(), executable_dir());
     // A headless run must never hand its job to an interactive instance.
     const bool unique = !commands.headless() && g_getenv("PRAVELIN_NON_UNIQUE") == nullptr;
     Dispatcher dispatcher(commands.table());
     shell.set_dispatcher(&dispatcher);
+    shell.set_preview_handler(preview_handler());
     const auto delay = config.fallback_delay;
     result = shell.run([&commands, delay] { commands.setup(delay); },
                        [&commands](const std::vector<std::string>& uris) { commands.opened(uris); },
@@ -94,7 +120,8 @@ int run(int argc, char** argv) {
   std::fflush(stdout);
   std::fflush(stderr);
   if (result.restart) {
-    execv("/proc/self/exe", argv);
+    // An installed update runs its own program: the `current` version's.
+    execv(updater::restart_program().c_str(), argv);
     std::fprintf(stderr, "pravelin: não foi possível reiniciar: %s\n", std::strerror(errno));
     return 1;
   }

@@ -1,0 +1,106 @@
+#include "updates.hpp"
+
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <ctime>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "common/files.hpp"
+#include "updater/version.hpp"
+
+namespace acervo {
+
+namespace fs = std::filesystem;
+using pravelin::updater::compare;
+using pravelin::updater::parse_version;
+
+namespace {
+
+const std::regex kArchiveName(R"(pravelin-([0-9A-Za-z.+-]+)-([a-z0-9]+)-([a-z0-9_]+)\.tar\.gz)");
+
+// The file's bytes; an unreadable file reads as nothing.
+std::string slurp(const fs::path& path) {
+  auto content = pravelin::read_file(path);
+  return content ? *content : std::string();
+}
+
+std::string base64(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+std::string iso_time(fs::file_time_type when) {
+  const auto system = std::chrono::file_clock::to_sys(when);
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(system));
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> feed_answer(const fs::path& dir, const std::string& target,
+                                       const std::string& arch, const std::string& current,
+                                       const std::string& base_url) {
+  const auto running = parse_version(current);
+  if (!running) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  std::optional<pravelin::updater::Version> best_version;
+  fs::path best;
+  std::string best_text;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::smatch m;
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(ec) || !std::regex_match(name, m, kArchiveName) || m[2] != target ||
+        m[3] != arch || !fs::is_regular_file(entry.path().string() + ".minisig", ec)) {
+      continue;
+    }
+    const auto version = parse_version(m[1].str());
+    if (version && (!best_version || std::is_gt(compare(*version, *best_version)))) {
+      best_version = version;
+      best = entry.path();
+      best_text = m[1].str();
+    }
+  }
+  if (!best_version || std::is_lteq(compare(*best_version, *running))) {
+    return std::nullopt;
+  }
+  const fs::path notes = dir / ("pravelin-" + best_text + ".notes");
+  nlohmann::json answer = {
+      {"version", best_text},
+      {"notes", fs::is_regular_file(notes, ec) ? slurp(notes) : ""},
+      {"pub_date", iso_time(fs::last_write_time(best, ec))},
+      {"url", base_url + "/atualizacao/arquivos/" + best.filename().string()},
+      {"signature", base64(slurp(best.string() + ".minisig"))},
+  };
+  return answer.dump();
+}
+
+std::optional<fs::path> published_file(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().filename() == name && entry.is_regular_file(ec)) {
+      const std::string file = entry.path().filename().string();
+      std::smatch m;
+      const std::string archive =
+          file.ends_with(".minisig") ? file.substr(0, file.size() - 8) : file;
+      if (std::regex_match(archive, m, kArchiveName)) {
+        return entry.path();
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace acervo
