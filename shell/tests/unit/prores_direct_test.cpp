@@ -12,7 +12,7 @@
 
 #include "common/files.hpp"
 #include "common/testing/temp_dir.hpp"
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 namespace fs = std::filesystem;
 using pravelin::EncoderState;
