@@ -100,8 +100,12 @@ async function run() {
   document.body.append(panelSpot);
   const outside = onScreen(panelSpot);
   await action("press", { from, to: outside });
-  await wait(1500);
+  // The picture and the outline come from the strip already loaded for the tile.
+  await find(() => dragView().picture && dragView().outline, 10000);
   const overPanel = dragView();
+  // The webview paints a drag's changes as the pointer moves: a last step of one pixel.
+  await action("move", { from: outside, to: { x: outside.x + 1, y: outside.y } });
+  await wait(800);
   await action("screenshot", "catalogue-drag-panel-shell.png");
   await report({
     name: "mid-drag over the panel: the tile shows the hatched outline, the picture is 92/124 under the pointer",

@@ -25,7 +25,7 @@ export function DragGhost() {
         transform: `scale(${overCanvas ? 1 : OUTSIDE_SCALE})`,
       }}
     >
-      <DeviceThumbnail entry={model} color={item.color} base={frame} mark={false} />
+      <DeviceThumbnail entry={model} color={item.color} base={frame} mark={false} lazy={false} />
     </div>
   );
 }

@@ -110,6 +110,8 @@ export interface DeviceThumbnailProps {
   /** Told of the frame on show, counted as in a shipped strip. */
   onFrame?: (frame: number) => void;
   mark?: boolean;
+  /** Ask for the strip only once the box is near the visible part of its list (default). */
+  lazy?: boolean;
 }
 
 /**
@@ -123,12 +125,14 @@ export function DeviceThumbnail({
   base = 0,
   onFrame,
   mark = true,
+  lazy = true,
 }: DeviceThumbnailProps) {
   const first = entry.colors[0]?.hex ?? "#888888";
   const wanted = color ?? first;
   const shipped = wanted.toLowerCase() === first.toLowerCase();
   const [shippedFailed, setShippedFailed] = useState(false);
-  const [box, onScreen] = useOnScreen();
+  const [box, seen] = useOnScreen();
+  const onScreen = seen || !lazy;
   const live = useLiveStrip(entry, wanted, (!shipped || shippedFailed) && onScreen);
   const overlay = mark ? <DownloadMark entry={entry} /> : null;
   if (shipped && !shippedFailed)
