@@ -100,12 +100,15 @@ async function run() {
   document.body.append(panelSpot);
   const outside = onScreen(panelSpot);
   await action("press", { from, to: outside });
-  // The picture and the outline come from the strip already loaded for the tile.
-  await find(() => dragView().picture && dragView().outline, 10000);
-  const overPanel = dragView();
-  // The webview paints a drag's changes as the pointer moves: a last step of one pixel.
+  // The webview paints a drag's changes as the pointer moves: a last step of one pixel. The
+  // picture and the outline come from the strip already loaded for the tile; the picture lands
+  // under the pointer with the next drag position the page is told of.
   await action("move", { from: outside, to: { x: outside.x + 1, y: outside.y } });
-  await wait(800);
+  await find(() => {
+    const v = dragView();
+    return v.picture && v.outline && under(v, panelSpot);
+  }, 10000);
+  const overPanel = dragView();
   await action("screenshot", "catalogue-drag-panel-shell.png");
   await report({
     name: "mid-drag over the panel: the tile shows the hatched outline, the picture is 92/124 under the pointer",
@@ -114,7 +117,11 @@ async function run() {
   });
   // On over the viewport's middle: full size, with the 24 px ring under the pointer.
   await action("move", { from: outside, to: onScreen(stage) });
-  await wait(1500);
+  await find(() => {
+    const v = dragView();
+    const ring = document.querySelector("[data-testid=drop-ring]");
+    return v.over && v.scale === 1 && !!ring && under(v, ring);
+  }, 10000);
   const overStage = dragView();
   await action("screenshot", "catalogue-drag-viewport-shell.png");
   const ring = document.querySelector("[data-testid=drop-ring]");
