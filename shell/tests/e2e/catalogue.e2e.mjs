@@ -36,24 +36,55 @@ async function find(test, ms = 60000) {
   }
   return el;
 }
+// A pointer aimed at an element lands on it only once the window is shown and stays where it
+// is, the page is drawing frames again (not busy with the first frames of the 3D scene), the
+// element's box has held still for a while (the home card slides in, the editor lays itself
+// out) and nothing covers its centre. Fixed waits guess at this; this watches for it.
+async function settled(el, ms = 60000) {
+  const t0 = Date.now();
+  let last = "";
+  let still = 0;
+  while (Date.now() - t0 < ms) {
+    const before = performance.now();
+    // A hidden page draws no frames at all: give up on one after half a second.
+    await Promise.race([new Promise((r) => requestAnimationFrame(r)), wait(500)]);
+    const gap = performance.now() - before;
+    const r = el.getBoundingClientRect();
+    const place = [r.left, r.top, r.width, r.height, screenX, screenY, outerWidth, outerHeight, innerWidth, innerHeight].join();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const ready = el.isConnected && r.width > 0 && document.visibilityState === "visible" && !!hit && el.contains(hit) && gap < 100;
+    still = ready && place === last ? still + 1 : 0;
+    last = place;
+    if (still >= 10) return true;
+    await wait(50);
+  }
+  return false;
+}
+// Presses the page saw, to tell a press that went elsewhere from one that never arrived.
+const presses = [];
+addEventListener("mousedown", (e) => presses.push(e.clientX + "," + e.clientY + " " + (e.target.getAttribute?.("data-testid") ?? e.target.tagName)), true);
+async function clickWhenSettled(el) {
+  const ok = await settled(el);
+  const at = onScreen(el);
+  presses.length = 0;
+  await action("click", at);
+  return "settled " + ok + ", aimed at " + at.x + "," + at.y + ", window " + [screenX, screenY, outerWidth, outerHeight, innerWidth, innerHeight].join(" ");
+}
 async function run() {
   const button = await find(() => [...document.querySelectorAll("button")].find((b) => ["Novo projeto", "New project"].includes(b.textContent.trim())));
   if (!button) return report({ name: "the home screen appears", ok: false }).then(() => report({ done: true }));
-  // The window's first paint on a busy machine: wait before aiming at the button.
-  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-  await wait(4000);
-  await action("click", onScreen(button));
-  const tab = await find(() => [...document.querySelectorAll('[role="tab"]')].find((b) => ["Aparelhos", "Devices"].includes(b.textContent.trim())), 20000);
-  if (!tab) return report({ name: "the editor opens", ok: false }).then(() => report({ done: true }));
-  // The editor's first paint on a busy machine: wait before aiming at the tab.
-  await wait(3000);
-  await action("click", onScreen(tab));
-  let tile = await find(() => document.querySelector('[data-model="galaxy-s25"]'), 10000);
-  if (!tile) {
-    await action("click", onScreen(tab));
-    tile = await find(() => document.querySelector('[data-model="galaxy-s25"]'), 10000);
-  }
-  await report({ name: "the catalogue shows the model tiles", ok: !!tile, detail: String(document.querySelectorAll("[data-testid=model-tile]").length) });
+  const home = await clickWhenSettled(button);
+  // Only the editor's left panel: in English the home screen's "Modelos" tab reads "Devices" too,
+  // and until the press on "Novo projeto" is handled that tab is the one on show (and about to go).
+  const tab = await find(() => [...document.querySelectorAll('[data-testid="left-panel"] [role="tab"]')].find((b) => ["Aparelhos", "Devices"].includes(b.textContent.trim())), 30000);
+  if (!tab) return report({ name: "the editor opens", ok: false, detail: home + "; presses " + presses.join(" | ") }).then(() => report({ done: true }));
+  const aim = await clickWhenSettled(tab);
+  const tile = await find(() => tab.getAttribute("aria-selected") === "true" && document.querySelector('[data-model="galaxy-s25"]'), 30000);
+  await report({
+    name: "the catalogue shows the model tiles",
+    ok: !!tile,
+    detail: document.querySelectorAll("[data-testid=model-tile]").length + " tiles; " + aim + "; presses " + (presses.join(" | ") || "none"),
+  });
   if (!tile) return report({ done: true });
   // Tiles ask for their strips once on screen: the first six must load.
   const pictures = () => [...document.querySelectorAll("[data-testid=model-tile] img")];
@@ -93,6 +124,7 @@ async function run() {
     return !!view.box && view.box.left <= x && x <= view.box.right && view.box.top <= y && y <= view.box.bottom;
   };
   // Press on the tile and move down over the panel, the button still held.
+  await settled(tile);
   const from = onScreen(tile);
   const panelSpot = document.createElement("div");
   const t = tile.getBoundingClientRect();
