@@ -147,19 +147,30 @@ async function run() {
     ok: overPanel.ghost && overPanel.picture && !overPanel.over && overPanel.width === 124 && Math.abs(overPanel.scale - 92 / 124) < 0.01 && overPanel.outline && overPanel.ring === 0 && under(overPanel, panelSpot),
     detail: JSON.stringify(overPanel),
   });
-  // On over the viewport's middle: full size, with the 24 px ring under the pointer.
+  // On over the viewport's middle: full size, with the 24 px ring under the pointer. The page
+  // hears of the pointer later than the X server moves it, more so on a busy machine: wait until
+  // the ring has reached the spot the pointer went to, not merely the viewport.
   await action("move", { from: outside, to: onScreen(stage) });
+  const s = stage.getBoundingClientRect();
+  const arrived = (ring) => {
+    const r = ring.getBoundingClientRect();
+    return Math.abs(r.left + r.width / 2 - (s.left + s.width / 2)) <= 2 && Math.abs(r.top + r.height / 2 - (s.top + s.height / 2)) <= 2;
+  };
   await find(() => {
     const v = dragView();
     const ring = document.querySelector("[data-testid=drop-ring]");
-    return v.over && v.scale === 1 && !!ring && under(v, ring);
+    return v.over && v.scale === 1 && !!ring && arrived(ring) && under(v, ring);
   }, 10000);
+  // As over the panel: a last one-pixel step so the webview paints what the page now shows.
+  const middle = onScreen(stage);
+  await action("move", { from: middle, to: { x: middle.x + 1, y: middle.y } });
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const overStage = dragView();
   await action("screenshot", "catalogue-drag-viewport-shell.png");
   const ring = document.querySelector("[data-testid=drop-ring]");
   await report({
     name: "mid-drag over the viewport: the picture is full size, with the drop ring under the pointer",
-    ok: overStage.ghost && overStage.over && overStage.scale === 1 && overStage.ring === 24 && overStage.outline && !!ring && under(overStage, ring),
+    ok: overStage.ghost && overStage.over && overStage.scale === 1 && overStage.ring === 24 && overStage.outline && !!ring && arrived(ring) && under(overStage, ring),
     detail: JSON.stringify(overStage),
   });
   panelSpot.remove();
