@@ -5,9 +5,9 @@ import type { Browser, Page } from "playwright-core";
 import { mkdirSync } from "node:fs";
 import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { getDeviceModel } from "../model/catalog";
+import { getDeviceModel, pickerModels } from "../model/catalog";
 import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
-import { startPreviewServer, UI_ROOT, type TestServer } from "./helpers/server";
+import { startPreviewServer, UI_ROOT, type Route, type TestServer } from "./helpers/server";
 
 const galaxy = getDeviceModel("galaxy-s25");
 let server: TestServer;
@@ -25,9 +25,9 @@ afterAll(async () => {
   await server?.close();
 });
 
-async function openEditor(width = 1280, height = 800): Promise<Page> {
+async function openEditor(width = 1280, height = 800, base = server.base): Promise<Page> {
   const page = await browser.newPage({ viewport: { width, height }, locale: "pt-BR" });
-  await page.goto(`${server.base}/?test&lite`);
+  await page.goto(`${base}/?test&lite`);
   await page.getByRole("button", { name: "Novo projeto" }).first().click();
   await page.getByTestId("editor").waitFor();
   return page;
@@ -195,6 +195,50 @@ describe("left panel", () => {
     expect(await remove.isDisabled()).toBe(true);
     expect(await remove.getAttribute("title")).toBe("A cena precisa de ao menos um aparelho");
     await page.close();
+  });
+
+  it("draws a strip live when the shipped one is missing, and keeps the placeholder when the model cannot load", async () => {
+    // The first two tiles of the catalogue: one has lost its shipped strip, the other its model too.
+    const [lost, broken] = pickerModels;
+    const notFound: Route = (_req, res) => {
+      res.statusCode = 404;
+      res.end();
+    };
+    const gaps = await startPreviewServer({
+      routes: {
+        [`/turntables/${lost.id}.webp`]: notFound,
+        [`/turntables/${broken.id}.webp`]: notFound,
+        [`/models/${broken.id}.glb`]: notFound,
+      },
+    });
+    const page = await openEditor(1280, 800, gaps.base);
+    try {
+      const failures: string[] = [];
+      page.on("console", (m) => {
+        if (m.text().startsWith("[miniDevice] tira falhou:")) failures.push(m.text());
+      });
+      await page.getByRole("tab", { name: "Aparelhos" }).click();
+      const tile = (id: string) => page.locator(`[data-testid=model-tile][data-model="${id}"]`);
+      // The live strip: a PNG object URL of 24 frames of 176 px, in place of the shipped picture.
+      const live = tile(lost.id).locator("img");
+      await expect
+        .poll(() => live.getAttribute("src").catch(() => null), { timeout: 60_000 })
+        .toMatch(/^blob:/);
+      await expect
+        .poll(() => live.evaluate((i: HTMLImageElement) => [i.naturalWidth, i.naturalHeight]))
+        .toEqual([24 * 176, 176]);
+      // The other tile keeps its grey placeholder once its live strip has failed.
+      await expect.poll(() => failures.length, { timeout: 60_000 }).toBeGreaterThan(0);
+      expect(await tile(broken.id).getByTestId("thumbnail-placeholder").count()).toBe(1);
+      expect(await tile(broken.id).locator("img").count()).toBe(0);
+      // A tile whose strip ships shows the shipped picture.
+      await expect
+        .poll(() => tile(pickerModels[2].id).locator("img").getAttribute("src"))
+        .toBe(`/turntables/${pickerModels[2].id}.webp`);
+    } finally {
+      await page.close();
+      await gaps.close();
+    }
   });
 
   it("two pickers asking for the same strip at once share one render", async () => {

@@ -51,12 +51,27 @@ export async function startDevServer(
   return { base: baseOf(server.httpServer!.address()), close: () => server.close() };
 }
 
-/** Serves the built interface (`dist/`, or `outDir`) with the project's own Vite config. */
-export async function startPreviewServer(options: { outDir?: string } = {}): Promise<TestServer> {
+/**
+ * Serves the built interface (`dist/`, or `outDir`) with the project's own Vite config; `routes`
+ * (path → handler) answer before anything else, the model library included.
+ */
+export async function startPreviewServer(
+  options: { outDir?: string; routes?: Record<string, Route> } = {},
+): Promise<TestServer> {
   const server = await preview({
     root: UI_ROOT,
     logLevel: "silent",
     ...(options.outDir && { build: { outDir: options.outDir } }),
+    plugins: [
+      {
+        name: "test-routes",
+        enforce: "pre",
+        configurePreviewServer(s) {
+          for (const [path, route] of Object.entries(options.routes ?? {}))
+            s.middlewares.use(path, route);
+        },
+      },
+    ],
     preview: { host: "127.0.0.1", port: 0, strictPort: false, open: false },
   });
   return {

@@ -30,8 +30,11 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
   const frame = useRef(0);
   const picture = useRef<HTMLDivElement>(null);
   const open = useStore(catalogueStore, (s) => s.details?.modelId === model.id);
-  const dragging = useStore(deviceDragStore, (s) => s.item?.modelId === model.id && !s.item.color);
-  const dragFrame = useStore(deviceDragStore, (s) => s.frame);
+  // Only the tile being dragged reads the drag: its frame while this very model is dragged from
+  // a tile, else null. Other tiles stay put through the drag.
+  const dragFrame = useStore(deviceDragStore, (s) =>
+    s.item?.modelId === model.id && !s.item.color ? s.frame : null,
+  );
   const year = releaseYear(model.id);
   return (
     <button
@@ -50,7 +53,7 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
     >
       {inScene > 0 && <span className={css.count}>{inScene}</span>}
       <div ref={picture} className={css.picture}>
-        {dragging ? (
+        {dragFrame !== null ? (
           <HatchedOutline entry={model} frame={dragFrame} />
         ) : (
           <DeviceThumbnail entry={model} onFrame={(f) => (frame.current = f)} />

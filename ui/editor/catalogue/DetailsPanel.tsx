@@ -104,7 +104,12 @@ export function DetailsPanel() {
           }
           onDragEnd={endDeviceDrag}
         >
-          <DeviceThumbnail entry={model} color={color} onFrame={(f) => (frame.current = f)} />
+          <DeviceThumbnail
+            entry={model}
+            color={color}
+            lazy={false}
+            onFrame={(f) => (frame.current = f)}
+          />
         </div>
         <div className={css.name}>{model.name}</div>
         <div className={css.sizes}>

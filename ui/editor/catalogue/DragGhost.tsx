@@ -1,5 +1,7 @@
+import { memo } from "react";
 import { useStore } from "zustand";
-import { findDeviceModel } from "../../model/catalog";
+import { useShallow } from "zustand/react/shallow";
+import { findDeviceModel, type DeviceModel } from "../../model/catalog";
 import { DeviceThumbnail } from "../../render/turntable/Thumbnails";
 import { deviceDragStore } from "./deviceDrag";
 import css from "./Catalogue.module.css";
@@ -7,9 +9,32 @@ import css from "./Catalogue.module.css";
 const GHOST = 124;
 const OUTSIDE_SCALE = 92 / 124;
 
+/** The picture itself: the same through a drag, so pointer moves do not redraw it. */
+const GhostPicture = memo(function GhostPicture({
+  model,
+  color,
+  frame,
+}: {
+  model: DeviceModel;
+  color: string | undefined;
+  frame: number;
+}) {
+  return <DeviceThumbnail entry={model} color={color} base={frame} mark={false} lazy={false} />;
+});
+
 /** The picture that follows the pointer while a model is dragged, grabbed where it was pressed. */
 export function DragGhost() {
-  const { item, x, y, overCanvas, anchor, frame } = useStore(deviceDragStore);
+  const { item, x, y, overCanvas, anchor, frame } = useStore(
+    deviceDragStore,
+    useShallow((s) => ({
+      item: s.item,
+      x: s.x,
+      y: s.y,
+      overCanvas: s.overCanvas,
+      anchor: s.anchor,
+      frame: s.frame,
+    })),
+  );
   const model = item ? findDeviceModel(item.modelId) : undefined;
   if (!item || !model) return null;
   return (
@@ -25,7 +50,7 @@ export function DragGhost() {
         transform: `scale(${overCanvas ? 1 : OUTSIDE_SCALE})`,
       }}
     >
-      <DeviceThumbnail entry={model} color={item.color} base={frame} mark={false} />
+      <GhostPicture model={model} color={item.color} frame={frame} />
     </div>
   );
 }

@@ -27,7 +27,7 @@ export function liveBase(entry: Pick<DeviceModel, "id">, base: number): number {
 /** Whether an element is (near) the visible part of its scroll area. */
 export function useOnScreen(): [(el: Element | null) => void, boolean] {
   const [el, setEl] = useState<Element | null>(null);
-  const [visible, setVisible] = useState(false);
+  const [visible, setVisible] = useState(typeof IntersectionObserver === "undefined");
   useEffect(() => {
     if (!el || typeof IntersectionObserver === "undefined") return;
     const watch = new IntersectionObserver(([e]) => setVisible(e.isIntersecting), {
@@ -95,6 +95,7 @@ function Placeholder({ entry }: { entry: DeviceModel }) {
     <div className={css.centre}>
       <div
         className={css.placeholder}
+        data-testid="thumbnail-placeholder"
         style={{ height: PLACEHOLDER_HEIGHT, width: Math.min(140, PLACEHOLDER_HEIGHT * ratio) }}
       />
     </div>
@@ -109,33 +110,43 @@ export interface DeviceThumbnailProps {
   /** Told of the frame on show, counted as in a shipped strip. */
   onFrame?: (frame: number) => void;
   mark?: boolean;
+  /** Ask for the strip only once the box is near the visible part of its list (default). */
+  lazy?: boolean;
 }
 
-/** A model's turning picture: the shipped strip, else one drawn live in the wanted colour. */
+/**
+ * A model's turning picture: the shipped strip, else one drawn live in the wanted colour. A
+ * strip is asked for only once its box is near the visible part of the list: a catalogue of
+ * sixty tiles then decodes the dozen strips on show, not every one of them.
+ */
 export function DeviceThumbnail({
   entry,
   color,
   base = 0,
   onFrame,
   mark = true,
+  lazy = true,
 }: DeviceThumbnailProps) {
   const first = entry.colors[0]?.hex ?? "#888888";
   const wanted = color ?? first;
   const shipped = wanted.toLowerCase() === first.toLowerCase();
   const [shippedFailed, setShippedFailed] = useState(false);
-  const [box, onScreen] = useOnScreen();
+  const [box, seen] = useOnScreen();
+  const onScreen = seen || !lazy;
   const live = useLiveStrip(entry, wanted, (!shipped || shippedFailed) && onScreen);
   const overlay = mark ? <DownloadMark entry={entry} /> : null;
   if (shipped && !shippedFailed)
     return (
-      <TurntableView
-        src={shippedStrip(entry.id)}
-        base={base}
-        overlay={overlay}
-        onFrame={onFrame}
-        onError={() => setShippedFailed(true)}
-        fallback={<Placeholder entry={entry} />}
-      />
+      <div ref={box}>
+        <TurntableView
+          src={onScreen ? shippedStrip(entry.id) : undefined}
+          base={base}
+          overlay={overlay}
+          onFrame={onFrame}
+          onError={() => setShippedFailed(true)}
+          fallback={<Placeholder entry={entry} />}
+        />
+      </div>
     );
   const offset = liveBase(entry, 0);
   return (

@@ -60,6 +60,7 @@ export function TurntableView({
           src={src}
           alt=""
           loading="lazy"
+          decoding="async"
           draggable={false}
           style={{ transform: `translateX(-${(shown * 100) / STRIP_FRAMES}%)` }}
           onError={() => {

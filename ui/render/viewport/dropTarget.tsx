@@ -1,5 +1,7 @@
 import type { DragEvent as ReactDragEvent } from "react";
+import { createPortal } from "react-dom";
 import { stageHandlers, useDropRing } from "./stageHooks";
+import css from "./dropTarget.module.css";
 
 const RING = 24;
 
@@ -14,8 +16,8 @@ export function useStageDrop(stage: HTMLElement | null) {
       stageHandlers.over?.(true);
       const box = stage?.getBoundingClientRect();
       if (!box) return;
-      const x = Math.min(box.width, Math.max(0, e.clientX - box.left));
-      const y = Math.min(box.height, Math.max(0, e.clientY - box.top));
+      const x = box.left + Math.min(box.width, Math.max(0, e.clientX - box.left));
+      const y = box.top + Math.min(box.height, Math.max(0, e.clientY - box.top));
       const ring = useDropRing.getState().ring;
       if (!ring || ring.x !== x || ring.y !== y) useDropRing.setState({ ring: { x, y } });
     },
@@ -35,24 +37,20 @@ export function useStageDrop(stage: HTMLElement | null) {
   };
 }
 
-/** The accent ring under a drag over the frame. */
+/**
+ * The accent ring under a drag over the frame. It sits in the page's top layer rather than
+ * inside the frame, so it shows above the floating picture that follows the same pointer (and
+ * above the 3D canvas) instead of under them.
+ */
 export function DropRing() {
   const ring = useDropRing((s) => s.ring);
   if (!ring) return null;
-  return (
+  return createPortal(
     <div
+      className={css.ring}
       data-testid="drop-ring"
-      style={{
-        position: "absolute",
-        left: ring.x - RING / 2,
-        top: ring.y - RING / 2,
-        width: RING,
-        height: RING,
-        borderRadius: "50%",
-        border: "2px solid var(--accent, #0a84ff)",
-        boxShadow: "0 0 0 4px var(--accent-soft, transparent)",
-        pointerEvents: "none",
-      }}
-    />
+      style={{ left: ring.x - RING / 2, top: ring.y - RING / 2, width: RING, height: RING }}
+    />,
+    document.body,
   );
 }

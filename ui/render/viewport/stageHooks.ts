@@ -18,7 +18,7 @@ export interface StageHandlers {
 
 export const stageHandlers: StageHandlers = {};
 
-/** The ring under an accepted drag, in pixels inside the frame. */
+/** The ring under an accepted drag: its centre on the page, already clamped into the frame. */
 export const useDropRing = create<{ ring: { x: number; y: number } | null }>(() => ({
   ring: null,
 }));

@@ -3,6 +3,7 @@
 // Chromium against the generated model library. Usage: generate.ts <output folder>
 import { mkdirSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
+import type { Page } from "playwright-core";
 import { createServer } from "vite";
 import { deviceModels } from "../../model/catalog";
 import { animPresets, scenePresets } from "../../model/presets";
@@ -10,7 +11,11 @@ import { launchChromium, WEBGL_ARGS } from "../../e2e/helpers/chromium";
 
 const UI = resolve(import.meta.dirname, "../..");
 const out = resolve(process.argv[2] ?? resolve(UI, "public"));
-const PAGES = Number(process.env.TURNTABLE_PAGES ?? 3);
+// One browser per worker: a browser draws every page's WebGL in its one GPU process, so pages
+// of one browser wait for each other while separate browsers draw side by side. Each worker
+// keeps two pictures in flight, so loading, parsing and encoding overlap the drawing.
+const WORKERS = Number(process.env.TURNTABLE_WORKERS ?? 3);
+const IN_FLIGHT = Number(process.env.TURNTABLE_IN_FLIGHT ?? 2);
 
 type Job = { kind: "model" | "family" | "preset"; id: string; file: string };
 
@@ -33,7 +38,10 @@ const allJobs: Job[] = [
     file: `preset-previews/${p.id}.webp`,
   })),
 ];
-const jobs = only ? allJobs.filter((j) => only.includes(j.id)) : allJobs;
+// Scene families (several models each) first, so no worker is left with a long one at the end.
+const jobs = (only ? allJobs.filter((j) => only.includes(j.id)) : allJobs).sort(
+  (a, b) => Number(b.kind === "family") - Number(a.kind === "family"),
+);
 
 const started = performance.now();
 mkdirSync(resolve(out, "turntables"), { recursive: true });
@@ -50,39 +58,46 @@ await server.listen();
 const address = server.httpServer!.address();
 if (!address || typeof address === "string") throw new Error("no port");
 const base = `http://127.0.0.1:${address.port}`;
-const browser = await launchChromium(WEBGL_ARGS);
+const browsers = await Promise.all(
+  Array.from({ length: WORKERS }, () => launchChromium(WEBGL_ARGS)),
+);
 const failures: string[] = [];
 try {
   const queue = [...jobs];
   await Promise.all(
-    Array.from({ length: PAGES }, async () => {
+    browsers.map(async (browser) => {
       const page = await browser.newPage();
       page.on("pageerror", (e) => console.error("turntables:", e.message));
       await page.goto(`${base}/tools/turntables/page.html`);
       await page.waitForFunction(() => document.title === "ready", null, { timeout: 60_000 });
-      for (let job = queue.shift(); job; job = queue.shift()) {
-        const { kind, id, file } = job;
-        const t0 = performance.now();
-        try {
-          const data = await page.evaluate(
-            ([k, i]) =>
-              (
-                window as unknown as { turntables: Record<string, (id: string) => Promise<string>> }
-              ).turntables[k](i),
-            [kind, id] as const,
-          );
-          writeFileSync(resolve(out, file), Buffer.from(data, "base64"));
-          if (process.env.TURNTABLE_VERBOSE)
-            console.log(`${file} ${(performance.now() - t0).toFixed(0)} ms`);
-        } catch (e) {
-          failures.push(`${file}: ${e instanceof Error ? e.message.split("\n")[0] : String(e)}`);
-        }
-      }
+      if (process.env.TURNTABLE_VERBOSE)
+        console.log(`page ready at ${(performance.now() - started).toFixed(0)} ms`);
+      await Promise.all(Array.from({ length: IN_FLIGHT }, () => drain(page)));
       await page.close();
     }),
   );
+  async function drain(page: Page) {
+    for (let job = queue.shift(); job; job = queue.shift()) {
+      const { kind, id, file } = job;
+      const t0 = performance.now();
+      try {
+        const data = await page.evaluate(
+          ([k, i]) =>
+            (
+              window as unknown as { turntables: Record<string, (id: string) => Promise<string>> }
+            ).turntables[k](i),
+          [kind, id] as const,
+        );
+        writeFileSync(resolve(out, file), Buffer.from(data, "base64"));
+        if (process.env.TURNTABLE_VERBOSE)
+          console.log(`${file} ${(performance.now() - t0).toFixed(0)} ms`);
+      } catch (e) {
+        failures.push(`${file}: ${e instanceof Error ? e.message.split("\n")[0] : String(e)}`);
+      }
+    }
+  }
 } finally {
-  await browser.close();
+  await Promise.all(browsers.map((b) => b.close()));
   await server.close();
 }
 const seconds = ((performance.now() - started) / 1000).toFixed(1);
