@@ -9,10 +9,10 @@
 #include "app/run.hpp"
 #include "app/shell_commands.hpp"
 #include "common/parse.hpp"
+#include "frames/frame_path.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
 #include "platform/shell.hpp"
-#include "frames/frame_path.hpp"
 #include "preview/preview.hpp"
 #include "updater/install.hpp"
 
