@@ -11,6 +11,7 @@
 #include "lib/run.hpp"
 #include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
+#include "shards/workers.hpp"
 
 namespace pravelin {
 
@@ -62,6 +63,10 @@ int run(int argc, char** argv) {
     const auto service = ensure_local_service(
         config, executable_dir(),
         std::filesystem::path(g_get_user_cache_dir()) / config.app_id / "acervo.log");
+    // "--frames" / "--workers": refused when malformed; several workers run here, windowless.
+    if (auto status = run_sharded_export(argc, argv, config.api_base)) {
+      return *status;
+    }
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();
