@@ -16,6 +16,8 @@
 
 #include "common/files.hpp"
 
+extern char** environ;
+
 namespace pravelin::batch {
 
 namespace {
@@ -30,6 +32,7 @@ extern "C" void on_stop(int signo) {
 
 struct Running {
   std::size_t job = 0;
+  unsigned slot = 0;
   pid_t pid = -1;
   int out_fd = -1;
   std::string output;
@@ -38,7 +41,8 @@ struct Running {
 
 // The export in its own process group (its web processes with it), dying
 // with this program; standard output to a pipe, standard error to the log.
-Result<Running> start(const Job& job, std::size_t index, const LocalOptions& options) {
+Result<Running> start(const Job& job, std::size_t index, unsigned slot, const std::filesystem::path& folders,
+                      const LocalOptions& options) {
   std::vector<std::string> args;
   if (options.under_xvfb) {
     args = {"xvfb-run", "-a"};
@@ -51,6 +55,21 @@ Result<Running> start(const Job& job, std::size_t index, const LocalOptions& opt
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
+  // Data and cache folders per slot: exports running side by side must not
+  // download and swap the same model and wallpaper files under each other.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
+      env_text.emplace_back(entry);
+    }
+  }
+  const auto slot_dir = folders / ("vaga-" + std::to_string(slot));
+  env_text.push_back("XDG_DATA_HOME=" + (slot_dir / "data").string());
+  env_text.push_back("XDG_CACHE_HOME=" + (slot_dir / "cache").string());
+  std::vector<char*> envp;
+  for (auto& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return fail(std::string("pipe: ") + std::strerror(errno));
@@ -73,7 +92,7 @@ Result<Running> start(const Job& job, std::size_t index, const LocalOptions& opt
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvp(argv[0], argv.data());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(fds[1]);
@@ -84,7 +103,7 @@ Result<Running> start(const Job& job, std::size_t index, const LocalOptions& opt
     return fail(std::string("fork: ") + std::strerror(errno));
   }
   ::setpgid(pid, pid);
-  return Running{index, pid, fds[0], {}, Clock::now()};
+  return Running{index, slot, pid, fds[0], {}, Clock::now()};
 }
 
 std::string result_line(const std::string& output) {
@@ -181,7 +200,10 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signo, &action, nullptr);
 
   std::vector<Running> running;
+  std::vector<bool> busy(options.parallel, false);
   std::size_t next = 0;
+  char folders_pattern[] = "/tmp/pravelin-batch-XXXXXX";
+  const std::filesystem::path folders = ::mkdtemp(folders_pattern) != nullptr ? folders_pattern : "/tmp";
   bool stopped = false;
   const auto finish = [&](Running& run, int status) {
     Job& job = jobs[run.job];
@@ -205,13 +227,15 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
   while (!stopped && (next < queue.size() || !running.empty())) {
     while (running.size() < options.parallel && next < queue.size()) {
       const std::size_t index = queue[next++];
-      auto run = start(jobs[index], index, options);
+      const auto slot = static_cast<unsigned>(std::find(busy.begin(), busy.end(), false) - busy.begin());
+      auto run = start(jobs[index], index, slot, folders, options);
       if (!run) {
         summary[index] = summary_line(jobs[index], "falhou", 0, run.error());
         failed.push_back(index);
         progress.finished(jobs[index], "falhou", 0, run.error());
         continue;
       }
+      busy[slot] = true;
       running.push_back(std::move(*run));
     }
     std::vector<pollfd> fds{{g_stop_pipe[0], POLLIN, 0}};
@@ -246,6 +270,7 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
       ::waitpid(running[i].pid, &status, 0);
       ::kill(-running[i].pid, SIGKILL);  // web processes left behind
       finish(running[i], status);
+      busy[running[i].slot] = false;
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
@@ -262,6 +287,10 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
     }
   }
 
+  if (folders != "/tmp") {
+    std::error_code ignored;
+    std::filesystem::remove_all(folders, ignored);
+  }
   std::string text;
   for (const auto& line : summary) text += line;
   if (auto written = write_file_atomic(options.summary, text); !written) {

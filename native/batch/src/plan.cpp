@@ -275,6 +275,7 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
 
   // The base project and its devices' models.
   std::vector<std::string> base_models;
+  std::vector<std::string> base_colors;
   if (!json.contains("project") || !json["project"].is_string()) {
     problems.add("$.project", "falta o caminho do projeto base");
   } else {
@@ -294,6 +295,7 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
       } else {
         for (const auto& device : *devices) {
           base_models.push_back(device.is_object() ? device.value("modelId", "") : "");
+          base_colors.push_back(device.is_object() ? device.value("color", "") : "");
         }
       }
     }
@@ -394,6 +396,9 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
     }
     // Colours are checked against the model each device ends up with.
     std::string color_name;
+    if (device_count > 0) {
+      changes[0].device = 0;  // device 0 names the output even when unchanged
+    }
     for (auto& [device, change] : changes) {
       const std::string model = change.model_id.value_or(base_models.at(device));
       const auto known = catalog.models.find(model);
@@ -414,6 +419,10 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
         }
         change.color_hex = color->hex;
         if (device == 0) color_name = color->name;
+      } else if (const auto kept = find_color(known->second, base_colors.at(device))) {
+        // The device keeps its colour when its model has it.
+        if (change.model_id) change.color_hex = kept->hex;
+        if (device == 0) color_name = kept->name;
       } else if (change.model_id && !known->second.empty()) {
         change.color_hex = known->second.front().hex;  // a new model starts in its first colour
         if (device == 0) color_name = known->second.front().name;

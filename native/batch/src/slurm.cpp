@@ -150,6 +150,11 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       "IFS=$'\\t' read -r project out format height fps frames result \\\n"
       "  < <(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" tarefas.tsv)\n"
       "mkdir -p \"$(dirname \"$out\")\"\n"
+      "# Data and cache folders of its own: tasks side by side on a node must not\n"
+      "# download and swap the same model files under each other.\n"
+      "folders=$(mktemp -d)\n"
+      "trap 'rm -rf \"$folders\"' EXIT\n"
+      "export XDG_DATA_HOME=\"$folders/data\" XDG_CACHE_HOME=\"$folders/cache\"\n"
       "xvfb-run -a " + shell_quote(options.pravelin.string()) +
       " \"$project\" --export \"$out\" --format \"$format\" \\\n"
       "  --height \"$height\" --fps \"$fps\" --frames \"$frames\" < /dev/null > \"$result.tmp\"\n"

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+extern char** environ;
+
 #include "headless/headless.hpp"
 #include "join/join.hpp"
 #include "opened/opened.hpp"
@@ -61,6 +63,7 @@ extern "C" void on_stop_signal(int signo) {
 struct Worker {
   FrameRange range;
   fs::path out;
+  fs::path home;  // its data and cache folders
   pid_t pid = -1;
   int stdout_fd = -1;
   std::string output;
@@ -118,6 +121,22 @@ Status start_worker(Worker& worker, const std::vector<std::string>& base) {
     argv.push_back(arg.data());
   }
   argv.push_back(nullptr);
+  // Data and cache folders of its own: processes sharing one would download
+  // and swap the same model and wallpaper files under each other.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
+      env_text.emplace_back(entry);
+    }
+  }
+  env_text.push_back("XDG_DATA_HOME=" + (worker.home / "data").string());
+  env_text.push_back("XDG_CACHE_HOME=" + (worker.home / "cache").string());
+  std::vector<char*> envp;
+  for (auto& entry : env_text) {
+    envp.push_back(entry.data());
+  }
+  envp.push_back(nullptr);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return fail(std::string("não foi possível iniciar um processo: ") + std::strerror(errno));
@@ -140,7 +159,7 @@ Status start_worker(Worker& worker, const std::vector<std::string>& base) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    ::execve("/proc/self/exe", argv.data(), envp.data());
     ::_exit(127);
   }
   ::setpgid(pid, pid);
@@ -223,7 +242,7 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
     if (fds[0].revents & POLLIN) {
       unsigned char signo = 0;
       [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &signo, 1);
-      outcome = fail("exportação interrompida pelo sinal " + std::to_string(signo));
+      outcome = fail("exportação interrompida pelo sinal " + std::to_string(signo)));
       break;
     }
     std::size_t polled = 1;
@@ -283,6 +302,7 @@ Status sharded_export(const std::vector<std::string>& args, const ExportJob& job
     Worker worker;
     worker.range = ranges[k];
     worker.out = dir.path() / (name + out.extension().string());
+    worker.home = dir.path() / (std::string(name) + "-pastas");
     workers.push_back(std::move(worker));
   }
   // One model service for every worker: the one this run uses.
