@@ -242,7 +242,7 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
     if (fds[0].revents & POLLIN) {
       unsigned char signo = 0;
       [[maybe_unused]] const auto n = ::read(g_signal_pipe[0], &signo, 1);
-      outcome = fail("exportação interrompida pelo sinal " + std::to_string(signo)));
+      outcome = fail("exportação interrompida pelo sinal " + std::to_string(signo));
       break;
     }
     std::size_t polled = 1;
