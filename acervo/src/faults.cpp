@@ -3,13 +3,14 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "common/files.hpp"
 #include "library.hpp"
 
 namespace acervo {
 
 Faults Faults::load(const std::filesystem::path& path) {
   Faults faults;
-  auto text = read_file(path);
+  auto text = pravelin::read_file(path);
   if (!text) return faults;
   try {
     const auto json = nlohmann::json::parse(*text);

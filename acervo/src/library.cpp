@@ -1,28 +1,15 @@
 #include "library.hpp"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
-namespace acervo {
+#include "common/files.hpp"
+#include "common/sha256.hpp"
 
-std::string sha256_hex(const void* data, std::size_t size) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(data, size, digest, &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    out.push_back(hex[digest[i] >> 4]);
-    out.push_back(hex[digest[i] & 0xf]);
-  }
-  return out;
-}
+namespace acervo {
 
 static bool plain_segment_char(char c, bool allow_dot) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -38,17 +25,6 @@ bool valid_wallpaper_name(const std::string& name) {
   return !name.empty() && name.size() <= 200 && name.front() != '.' &&
          name.find("..") == std::string::npos &&
          std::all_of(name.begin(), name.end(), [](char c) { return plain_segment_char(c, true); });
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const auto size = in.tellg();
-  if (size < 0) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return std::nullopt;
-  return bytes;
 }
 
 Library::Library(std::filesystem::path root) : root_(std::move(root)) {}
@@ -72,10 +48,10 @@ std::optional<ModelFile> Library::describe(const std::filesystem::path& path,
       return file;
     }
   }
-  auto bytes = read_file(path);
+  auto bytes = pravelin::read_file(path);
   if (!bytes) return std::nullopt;
   file.size = static_cast<std::int64_t>(bytes->size());
-  file.sha256 = sha256_hex(bytes->data(), bytes->size());
+  file.sha256 = pravelin::sha256_hex(*bytes);
   std::lock_guard lock(mutex_);
   digests_[id] = CachedDigest{file.size, mtime, file.sha256};
   return file;

@@ -20,9 +20,6 @@ struct ModelFile {
   std::int64_t version = 0;  // modification time in seconds: a republished file gets a new one
 };
 
-// Lower-case hexadecimal SHA-256 of a byte range.
-std::string sha256_hex(const void* data, std::size_t size);
-
 // Model ids and wallpaper names are single path segments from outside: only a
 // conservative alphabet is ever turned into a path.
 bool valid_model_id(const std::string& id);
@@ -53,8 +50,5 @@ class Library {
   std::mutex mutex_;
   std::map<std::string, CachedDigest> digests_;
 };
-
-// Whole-file read; nullopt when it cannot be read.
-std::optional<std::string> read_file(const std::filesystem::path& path);
 
 }  // namespace acervo

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "common/parse.hpp"
 #include "service.hpp"
 
 namespace {
@@ -20,10 +21,10 @@ const char* const kUsage =
     "  --faults   arquivo de falhas simuladas (padrão: <library>/faults.json)\n";
 
 bool parse_port(const std::string& text, int& port) {
-  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
-    return false;
-  port = std::stoi(text);
-  return port <= 65535;
+  const auto value = pravelin::parse_unsigned(text);
+  if (!value || *value > 65535) return false;
+  port = static_cast<int>(*value);
+  return true;
 }
 
 }  // namespace
@@ -78,8 +79,8 @@ int main(int argc, char** argv) {
     port = -1;
   }
   if (port <= 0) {
-    std::cerr << "acervo: não consegui escutar em " << options.host << ":" << options.port << ": "
-              << std::strerror(errno) << std::endl;
+    std::cerr << "acervo: não consegui escutar em " << acervo::host_port(options.host, options.port)
+              << ": " << std::strerror(errno) << std::endl;
     return 1;
   }
   // The routes fall back to the bound address when a request names none, so
@@ -87,7 +88,7 @@ int main(int argc, char** argv) {
   options.port = port;
   acervo::install_routes(server, options);
   // The first line on standard output is the address, for scripts and tests.
-  std::cout << "http://" << options.host << ":" << port << std::endl;
+  std::cout << "http://" << acervo::host_port(options.host, port) << std::endl;
   std::cerr << "acervo: servindo " << options.library << std::endl;
 
   acervo::Listener listener(server);

@@ -107,11 +107,16 @@ bool send_file(httplib::Response& res, const std::filesystem::path& path,
 
 }  // namespace
 
+std::string host_port(const std::string& host, int port) {
+  const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
+  return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 void install_routes(httplib::Server& server, const Options& options) {
   auto library = std::make_shared<Library>(options.library);
   const auto faults_path =
       options.faults.empty() ? options.library / "faults.json" : options.faults;
-  const std::string bound = options.host + ":" + std::to_string(options.port);
+  const std::string bound = host_port(options.host, options.port);
 
   server.Get("/modelos/manifesto",
              [library, faults_path, bound](const httplib::Request& req, httplib::Response& res) {

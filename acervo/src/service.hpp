@@ -18,6 +18,10 @@ struct Options {
   std::filesystem::path faults;  // empty: <library>/faults.json
 };
 
+// "host:port" as an address names it: an IPv6 address goes in brackets
+// ("[::1]:47180"), so URLs built from it are valid.
+std::string host_port(const std::string& host, int port);
+
 // Installs the routes and the one-line-per-request log on `server`.
 void install_routes(httplib::Server& server, const Options& options);
 

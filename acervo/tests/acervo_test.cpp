@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "common/sha256.hpp"
+#include "common/testing/temp_dir.hpp"
 #include "library.hpp"
 #include "service.hpp"
 
@@ -73,9 +75,7 @@ Run start(std::vector<std::string> args, GPid* pid = nullptr) {
 class AcervoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gchar* dir = g_dir_make_tmp("acervo-test-XXXXXX", nullptr);
-    library_ = dir;
-    g_free(dir);
+    library_ = temp_.path();
     model_ = std::string(100'000, 'm');
     for (std::size_t i = 0; i < model_.size(); ++i) model_[i] = static_cast<char>(i * 31);
     put(library_ / "models" / "phone.glb", model_);
@@ -94,9 +94,9 @@ class AcervoTest : public ::testing::Test {
       ::waitpid(pid_, &status, 0);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "clean stop on SIGTERM";
     }
-    fs::remove_all(library_);
   }
 
+  pravelin::testing::TempDir temp_;
   fs::path library_;
   std::string model_;
   GPid pid_ = 0;
@@ -112,7 +112,7 @@ TEST_F(AcervoTest, ManifestDescribesEveryModelWithItsRealDigestAndAddress) {
   ASSERT_EQ(manifest.size(), 1u);
   const auto& entry = manifest[0];
   EXPECT_EQ(entry["modelo"], "phone");
-  EXPECT_EQ(entry["sha256"], acervo::sha256_hex(model_.data(), model_.size()));
+  EXPECT_EQ(entry["sha256"], pravelin::sha256_hex(model_));
   EXPECT_EQ(entry["tamanho"], model_.size());
   EXPECT_TRUE(entry["versao"].is_number_integer());
   const std::string url = entry["url"];
@@ -124,17 +124,30 @@ TEST_F(AcervoTest, ManifestDescribesEveryModelWithItsRealDigestAndAddress) {
   EXPECT_EQ(file->body, model_);
 }
 
-// Sends `request` as raw bytes and returns the whole answer.
+// Sends `request` as raw bytes to the loopback address of `base` (IPv4, or
+// IPv6 when it is bracketed) and returns the whole answer.
 std::string raw_request(const std::string& base, const std::string& request) {
   const auto colon = base.rfind(':');
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(colon + 1))));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const auto port = htons(static_cast<std::uint16_t>(std::stoi(base.substr(colon + 1))));
+  sockaddr_storage storage{};
+  socklen_t size = 0;
+  if (base.find('[') != std::string::npos) {
+    auto* addr = reinterpret_cast<sockaddr_in6*>(&storage);
+    addr->sin6_family = AF_INET6;
+    addr->sin6_port = port;
+    addr->sin6_addr = in6addr_loopback;
+    size = sizeof *addr;
+  } else {
+    auto* addr = reinterpret_cast<sockaddr_in*>(&storage);
+    addr->sin_family = AF_INET;
+    addr->sin_port = port;
+    addr->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    size = sizeof *addr;
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   std::string answer;
   if (fd < 0) return answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), size) == 0 &&
       ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
     char buf[4096];
     ssize_t n;
@@ -157,6 +170,28 @@ TEST_F(AcervoTest, ManifestWithoutAUsableHostNamesTheBoundAddress) {
     ASSERT_EQ(manifest.size(), 1u) << request;
     EXPECT_EQ(manifest[0]["url"], base_ + "/modelos/arquivo/phone.glb") << request;
   }
+}
+
+// An IPv6 address is bracketed wherever it becomes part of an address.
+TEST_F(AcervoTest, AnIpv6HostGivesBracketedAddresses) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1:80"}, {"localhost", "localhost:80"}, {"::1", "[::1]:80"},
+      {"[::1]", "[::1]:80"},         {"fe80::1", "[fe80::1]:80"},
+  };
+  for (const auto& [host, expected] : cases) EXPECT_EQ(acervo::host_port(host, 80), expected);
+
+  GPid pid = 0;
+  const auto run = start({"--host", "::1", "--port", "0", "--library", library_.string()}, &pid);
+  ASSERT_GT(pid, 0) << run.out;
+  EXPECT_EQ(run.out.rfind("http://[::1]:", 0), 0u) << run.out;
+  const std::string answer = raw_request(run.out, "GET /modelos/manifesto HTTP/1.0\r\n\r\n");
+  ::kill(pid, SIGTERM);
+  ::waitpid(pid, nullptr, 0);
+  const auto body = answer.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos) << answer;
+  const auto manifest = nlohmann::json::parse(answer.substr(body + 4));
+  ASSERT_EQ(manifest.size(), 1u);
+  EXPECT_EQ(manifest[0]["url"], run.out + "/modelos/arquivo/phone.glb");
 }
 
 TEST_F(AcervoTest, WallpapersUpdateFeedAndRefusedPaths) {
@@ -215,7 +250,7 @@ TEST_F(AcervoTest, FaultsFileMakesTheServiceMisbehave) {
   put(library_ / "faults.json", "{}");
   put(library_ / "models" / "phone.glb", "v2");
   auto republished = nlohmann::json::parse(client_->Get("/modelos/manifesto")->body);
-  EXPECT_EQ(republished[0]["sha256"], acervo::sha256_hex("v2", 2));
+  EXPECT_EQ(republished[0]["sha256"], pravelin::sha256_hex("v2"));
   EXPECT_EQ(republished[0]["tamanho"], 2);
 }
 
@@ -249,7 +284,8 @@ TEST(AcervoListener, AStopBeforeTheLoopStartsIsKept) {
 }
 
 TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
-  const auto library = fs::temp_directory_path() / ("acervo-stop-" + std::to_string(::getpid()));
+  const pravelin::testing::TempDir temp;
+  const auto library = temp.path();
   fs::create_directories(library / "models");
   for (int round = 0; round < 10; ++round) {
     GPid pid = 0;
@@ -268,7 +304,6 @@ TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
     ASSERT_EQ(done, pid) << "still running 5 s after SIGTERM, round " << round;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
   }
-  fs::remove_all(library);
 }
 
 }  // namespace

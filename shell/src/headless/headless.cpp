@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "lib/text.hpp"
 #include "opened/opened.hpp"
-#include "preview/text.hpp"
 
 namespace pravelin {
 

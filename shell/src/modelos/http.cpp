@@ -8,19 +8,14 @@
 namespace pravelin::modelos {
 namespace {
 
-struct GObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using Owned = std::unique_ptr<T, GObjectUnref>;
-
 // Takes a GError's text and frees it.
 std::string take_message(GError* error, const char* fallback) {
-  if (!error) return fallback;
-  std::string text = error->message;
-  g_error_free(error);
-  return text;
+  return error != nullptr ? take_error(error) : fallback;
 }
+
+struct UriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
 
 constexpr std::size_t kChunk = 256 * 1024;
 
@@ -33,23 +28,23 @@ Client::Client()
     : session_(soup_session_new_with_options("timeout", 60u, "user-agent",
                                              "Pravelin/" PRAVELIN_VERSION, nullptr)) {}
 
-Client::~Client() { g_object_unref(session_); }
+Client::~Client() = default;
 
 std::optional<Client::StreamFailure> Client::stream(const std::string& url,
                                                     const std::function<void(unsigned)>& on_status,
                                                     const ChunkFn& on_chunk) {
   using Stage = StreamFailure::Stage;
   GError* error = nullptr;
-  GUri* uri = g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error);
+  std::unique_ptr<GUri, UriUnref> uri(
+      g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
   if (!uri) return StreamFailure{Stage::Send, take_message(error, "endereço inválido")};
-  const char* scheme = g_uri_get_scheme(uri);
+  const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {
-    g_uri_unref(uri);
     return StreamFailure{Stage::Send, std::string("esquema não suportado: ") + scheme};
   }
-  Owned<SoupMessage> message(soup_message_new_from_uri("GET", uri));
-  g_uri_unref(uri);
-  Owned<GInputStream> body(soup_session_send(session_, message.get(), nullptr, &error));
+  GPtr<SoupMessage> message(soup_message_new_from_uri("GET", uri.get()));
+  uri.reset();
+  GPtr<GInputStream> body(soup_session_send(session_.get(), message.get(), nullptr, &error));
   if (!body) return StreamFailure{Stage::Send, take_message(error, "sem resposta")};
   if (on_status) on_status(soup_message_get_status(message.get()));
 

@@ -7,7 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "modelos/result.hpp"
+#include "common/gobject.hpp"
+#include "common/result.hpp"
 
 typedef struct _SoupSession SoupSession;
 
@@ -43,7 +44,7 @@ class Client {
   Result<Response> get(const std::string& url);
 
  private:
-  SoupSession* session_;
+  GPtr<SoupSession> session_;
 };
 
 }  // namespace pravelin::modelos

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modelos/result.hpp"
+#include "common/result.hpp"
 
 namespace pravelin::modelos {
 

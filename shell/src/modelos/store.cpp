@@ -14,7 +14,10 @@
 #include <optional>
 #include <thread>
 
-#include "modelos/digest.hpp"
+#include "common/files.hpp"
+#include "common/gobject.hpp"
+#include "common/sha256.hpp"
+#include "lib/paths.hpp"
 #include "modelos/http.hpp"
 
 namespace pravelin::modelos {
@@ -25,24 +28,6 @@ constexpr const char* kModelSuffix = ".pvn";
 // Never reserve more than this before the bytes actually arrive: the size in
 // the manifest comes from outside.
 constexpr std::int64_t kMaxReserve = std::int64_t{512} * 1024 * 1024;
-
-std::string valid_utf8(const std::string& text) {
-  gchar* fixed = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = fixed;
-  g_free(fixed);
-  return out;
-}
-
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return std::nullopt;
-  const auto size = in.tellg();
-  if (size < 0) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return std::nullopt;
-  return bytes;
-}
 
 // Digest of a file read in pieces, so a stale multi-megabyte cache file is not
 // held in memory next to its replacement.
@@ -128,10 +113,7 @@ bool exists_entry(const std::filesystem::path& path) {
 // A path segment is written into the URL percent-encoded, so a name can never
 // add a query, a fragment or another path segment to the request.
 std::string escape_segment(const std::string& name) {
-  gchar* escaped = g_uri_escape_string(name.c_str(), nullptr, FALSE);
-  std::string out = escaped;
-  g_free(escaped);
-  return out;
+  return GCharPtr(g_uri_escape_string(name.c_str(), nullptr, FALSE)).get();
 }
 
 }  // namespace
@@ -141,41 +123,6 @@ bool valid_model_id(const std::string& id) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_';
   });
-}
-
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
-                                                 const void* data, std::size_t size) {
-  std::string name = ".";
-  name.append(target.filename().string()).append(".XXXXXX");
-  std::string temp = (target.parent_path() / name).string();
-  // Created 0666 before the umask, as a plain write would be.
-  int fd = g_mkstemp_full(temp.data(), O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) return std::string(std::strerror(errno));
-  const auto* p = static_cast<const char*>(data);
-  std::size_t left = size;
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      std::string error = n < 0 ? std::strerror(errno) : "escrita incompleta";
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return error;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    std::string error = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return error;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    std::string error = std::strerror(errno);
-    ::unlink(temp.c_str());
-    return error;
-  }
-  return std::nullopt;
 }
 
 Store::Store(std::filesystem::path data_dir, std::string api_base, EmitFn emit)
@@ -190,7 +137,7 @@ Result<std::filesystem::path> Store::folder(const char* name) const {
   std::filesystem::create_directories(path, ec);
   if (ec || !std::filesystem::is_directory(path)) {
     std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
-    return fail("não criei \"" + valid_utf8(path.string()) + "\": " + why);
+    return fail("não criei \"" + paths::to_valid_utf8(path.string()) + "\": " + why);
   }
   return path;
 }
@@ -201,7 +148,7 @@ Result<std::filesystem::path> Store::dir_wallpapers() const { return folder("wal
 Result<std::string> Store::wallpapers_dir() const {
   auto dir = dir_wallpapers();
   if (!dir) return fail(dir.error());
-  return valid_utf8(dir->string());
+  return paths::to_valid_utf8(dir->string());
 }
 
 std::vector<std::string> Store::cached_models() const {
@@ -210,7 +157,7 @@ std::vector<std::string> Store::cached_models() const {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-      auto name = valid_utf8(it->path().filename().string());
+      auto name = paths::to_valid_utf8(it->path().filename().string());
       if (name == kManifestFile || !name.ends_with(kModelSuffix)) continue;
       ids.push_back(name.substr(0, name.size() - std::strlen(kModelSuffix)));
     }
@@ -242,7 +189,7 @@ Result<std::vector<Entrada>> Store::fetch_manifest() const {
   if (dir) {
     // The copy is a convenience for offline use: failing to save it is not an error.
     auto text = serialize_manifest(*manifest);
-    (void)write_file_atomically(*dir / kManifestFile, text.data(), text.size());
+    (void)write_file_atomic(*dir / kManifestFile, text);
   }
   return manifest;
 }
@@ -250,7 +197,7 @@ Result<std::vector<Entrada>> Store::fetch_manifest() const {
 Result<std::vector<Entrada>> Store::manifest_from_disk() const {
   auto dir = dir_cache();
   if (!dir) return fail(dir.error());
-  auto text = read_whole(*dir / kManifestFile);
+  auto text = read_file(*dir / kManifestFile);
   if (!text) return fail("nenhum manifesto guardado");
   auto manifest = parse_manifest(*text);
   if (!manifest) return fail("manifesto guardado ilegível: " + manifest.error());
@@ -278,9 +225,9 @@ Result<Bytes> Store::model_bytes(const std::string& id) const {
   if (entry == manifest->end()) return fail("o acervo não tem " + id);
 
   if (file_digest(path) == entry->sha256) {
-    if (auto bytes = read_whole(path)) {
+    if (auto bytes = read_file(path)) {
       // Re-check what was read: the file may have changed in between.
-      if (sha256_hex(bytes->data(), bytes->size()) == entry->sha256) {
+      if (sha256_hex(*bytes) == entry->sha256) {
         return Bytes(bytes->begin(), bytes->end());
       }
     }
@@ -358,8 +305,10 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
 
   Sha256& sha = background ? background->finish() : inline_sha;
   if (sha.hex() != entry.sha256) return fail(id + " chegou corrompido");
-  if (auto error = write_file_atomically(target, buffer.data(), buffer.size())) {
-    return fail("não gravei o cache: " + *error);
+  if (auto written =
+          write_file_atomic(target, {reinterpret_cast<const char*>(buffer.data()), buffer.size()});
+      !written) {
+    return fail("não gravei o cache: " + written.error());
   }
   return buffer;
 }
@@ -380,7 +329,7 @@ Result<std::uint32_t> Store::sync_wallpapers(const std::vector<std::string>& nam
     if (name.empty() || exists_entry(path)) continue;  // never refreshed
     auto response = client.get(api_base_ + "/baixar/wallpapers/" + escape_segment(name));
     if (!response || response->status < 200 || response->status > 299) continue;
-    if (write_file_atomically(path, response->body.data(), response->body.size())) continue;
+    if (!write_file_atomic(path, response->body)) continue;
     ++count;
   }
   return count;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "modelos/manifest.hpp"
-#include "modelos/result.hpp"
 
 namespace pravelin::modelos {
 
@@ -60,11 +60,5 @@ class Store {
   std::string api_base_;  // without a trailing "/"
   EmitFn emit_;
 };
-
-// Writes `size` bytes to `target` through a temporary file in the same folder
-// and a rename, so readers never see a half-written file. Returns the error
-// text on failure (and leaves `target` as it was).
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
-                                                 const void* data, std::size_t size);
 
 }  // namespace pravelin::modelos

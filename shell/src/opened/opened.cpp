@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin {
 

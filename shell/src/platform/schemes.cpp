@@ -5,16 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "lib/paths.hpp"
 #include "platform/glib_util.hpp"
 #include "platform/shell.hpp"
-
-#if __has_include("preview/preview.hpp")
-#include "preview/preview.hpp"
-#define PRAVELIN_HAS_PREVIEW 1
-#endif
 
 namespace pravelin::platform {
 
@@ -243,40 +237,78 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
   g_object_unref(file);
 }
 
-void Shell::handle_preview(WebKitURISchemeRequest* request) {
-#ifdef PRAVELIN_HAS_PREVIEW
-  const char* uri_c = webkit_uri_scheme_request_get_uri(request);
-  std::string uri = uri_c != nullptr ? uri_c : "";
-  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+namespace {
+
+// One preview request on its way through a task of GLib's worker pool.
+struct PreviewWork {
+  PreviewHandler handler;
+  std::string uri;
   std::optional<std::string> range;
-  if (headers != nullptr) {
-    if (const char* value = soup_message_headers_get_one(headers, "Range")) {
-      range = value;
+  SchemeResponse response;
+  int* running;
+};
+
+void read_preview(GTask* task, gpointer, gpointer data, GCancellable* closing) {
+  auto* work = static_cast<PreviewWork*>(data);
+  if (!g_cancellable_is_cancelled(closing)) {
+    work->response = work->handler(work->uri, work->range,
+                                   [closing] { return !g_cancellable_is_cancelled(closing); });
+  }
+  g_task_return_boolean(task, TRUE);
+}
+
+// Back on the main thread, where WebKit wants the answer.
+void answer_preview(GObject*, GAsyncResult* result, gpointer request_ptr) {
+  GPtr<WebKitURISchemeRequest> request{static_cast<WebKitURISchemeRequest*>(request_ptr)};
+  auto* work = static_cast<PreviewWork*>(g_task_get_task_data(G_TASK(result)));
+  --*work->running;
+  if (g_cancellable_is_cancelled(g_task_get_cancellable(G_TASK(result)))) {
+    GErrorPtr error{
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "o Pravelin foi fechado")};
+    webkit_uri_scheme_request_finish_error(request.get(), error.get());
+    return;
+  }
+  std::string content_type;
+  Headers rest;
+  for (auto& [key, value] : work->response.headers) {
+    if (g_ascii_strcasecmp(key.c_str(), "Content-Type") == 0) {
+      content_type = value;
+    } else {
+      rest.emplace_back(key, value);
     }
   }
-  auto* request_ref = WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request));
-  // Each request reads its file on a thread of its own; the answer goes back
-  // to the main thread, where WebKit wants it.
-  std::thread([request_ref, uri = std::move(uri), range = std::move(range)]() {
-    auto response = std::make_shared<preview::Response>(preview::respond_to_uri(
-        uri, range ? std::optional<std::string_view>(*range) : std::nullopt));
-    post_to_main([request_ref, response] {
-      std::string content_type;
-      Headers rest;
-      for (auto& [key, value] : response->headers) {
-        if (g_ascii_strcasecmp(key.c_str(), "Content-Type") == 0) {
-          content_type = value;
-        } else {
-          rest.emplace_back(key, value);
-        }
-      }
-      finish_request(request_ref, response->status, content_type, std::move(response->body), rest);
-      g_object_unref(request_ref);
-    });
-  }).detach();
-#else
-  finish_empty(request, 404);
-#endif
+  finish_request(request.get(), work->response.status, content_type, std::move(work->response.body),
+                 rest);
+}
+
+}  // namespace
+
+void Shell::handle_preview(WebKitURISchemeRequest* request) {
+  if (!preview_handler_ || g_cancellable_is_cancelled(closing_.get())) {
+    finish_empty(request, 404);
+    return;
+  }
+  auto* work = new PreviewWork{preview_handler_, {}, {}, {}, &previews_running_};
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  work->uri = uri != nullptr ? uri : "";
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    if (const char* value = soup_message_headers_get_one(headers, "Range")) {
+      work->range = value;
+    }
+  }
+  // The file is read on GLib's worker pool; the shell's cancellable stops
+  // every read still running when it closes.
+  GPtr<GTask> task{g_task_new(nullptr, closing_.get(), answer_preview, g_object_ref(request))};
+  g_task_set_task_data(task.get(), work, [](gpointer w) { delete static_cast<PreviewWork*>(w); });
+  ++previews_running_;
+  g_task_run_in_thread(task.get(), read_preview);
+}
+
+void Shell::finish_previews() {
+  g_cancellable_cancel(closing_.get());
+  while (previews_running_ > 0) {
+    g_main_context_iteration(nullptr, TRUE);
+  }
 }
 
 }  // namespace pravelin::platform

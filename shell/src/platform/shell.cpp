@@ -302,6 +302,7 @@ RunResult Shell::run(std::function<void()> setup,
   char program[] = "pravelin";
   char* argv[] = {program, nullptr};
   const int status = g_application_run(G_APPLICATION(app_), 1, argv);
+  finish_previews();
   if (status != 0 && result_.status == 0) {
     result_.status = status;
   }

@@ -10,9 +10,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/gobject.hpp"
 #include "lib/app_config.hpp"
 #include "lib/command.hpp"
 #include "lib/dispatcher.hpp"
@@ -46,6 +49,19 @@ struct PluginCall {
 };
 using PluginHandler = std::function<void(PluginCall&)>;
 
+// A scheme answer prepared off the main thread.
+struct SchemeResponse {
+  int status = 500;
+  std::vector<std::pair<std::string, std::string>> headers;  // Content-Type among them
+  Bytes body;
+};
+
+// Answers one preview request on a worker thread. `keep_going` turns false
+// when the shell closes; the handler then stops early and its answer is dropped.
+using PreviewHandler =
+    std::function<SchemeResponse(const std::string& uri, const std::optional<std::string>& range,
+                                 const std::function<bool()>& keep_going)>;
+
 struct RunResult {
   int status = 0;
   bool restart = false;
@@ -62,6 +78,8 @@ class Shell {
   std::shared_ptr<WindowOps> window_ops() const { return window_ops_; }
 
   void set_dispatcher(Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
+  // Without one, preview requests get 404.
+  void set_preview_handler(PreviewHandler handler) { preview_handler_ = std::move(handler); }
 
   // Runs the event loop. `setup` runs once when the windows exist; `opened`
   // gets the URIs the desktop asks the application to open. When another
@@ -113,6 +131,8 @@ class Shell {
   void handle_app(WebKitURISchemeRequest* request);
   void handle_asset(WebKitURISchemeRequest* request);
   void handle_preview(WebKitURISchemeRequest* request);
+  // Stops the preview reads still running and waits for their tasks to end.
+  void finish_previews();
   bool allowed_in_webview(const std::string& uri) const;
   Window* window_of(WebKitWebView* view) const;
   void emit_on_main(const std::string& event, const Json& payload, WebKitWebView* only);
@@ -128,6 +148,10 @@ class Shell {
   AppConfig config_;
   ShellContext& ctx_;
   Dispatcher* dispatcher_ = nullptr;
+  PreviewHandler preview_handler_;
+  // Cancelled when the shell closes; every preview task watches it.
+  GPtr<GCancellable> closing_{g_cancellable_new()};
+  int previews_running_ = 0;  // main thread only
   GtkApplication* app_ = nullptr;
   WebKitWebContext* web_context_ = nullptr;
   std::shared_ptr<Windows> windows_;

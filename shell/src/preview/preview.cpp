@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin::preview {
 
@@ -92,10 +92,18 @@ class Fd {
   int fd_;
 };
 
-// Reads exactly `length` bytes at `offset`; false on error or early end of file.
-bool read_exactly(int fd, std::uint64_t offset, std::uint8_t* out, std::uint64_t length) {
+// Pieces small enough that a stop request is seen within one of them.
+constexpr std::uint64_t kReadPiece = std::uint64_t{1} << 20;
+
+// Reads exactly `length` bytes at `offset`; false on error, early end of file
+// or when `keep_going` says stop.
+bool read_exactly(int fd, std::uint64_t offset, std::uint8_t* out, std::uint64_t length,
+                  const KeepGoing& keep_going) {
   while (length > 0) {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(length, 1u << 30));
+    if (keep_going && !keep_going()) {
+      return false;
+    }
+    const std::size_t chunk = static_cast<std::size_t>(std::min(length, kReadPiece));
     const ssize_t n = ::pread(fd, out, chunk, static_cast<off_t>(offset));
     if (n < 0) {
       if (errno == EINTR) {
@@ -114,7 +122,7 @@ bool read_exactly(int fd, std::uint64_t offset, std::uint8_t* out, std::uint64_t
 }
 
 Response respond_unchecked(std::string_view encoded_path, std::optional<std::string_view> range,
-                           std::optional<std::string_view> home) {
+                           std::optional<std::string_view> home, const KeepGoing& keep_going) {
   std::string decoded = percent_decode(encoded_path.empty() ? "/" : encoded_path);
 
   // An empty or relative HOME would make every path "inside" it.
@@ -174,8 +182,8 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
 
   Response r;
   r.body.resize(static_cast<std::size_t>(length));
-  if (!read_exactly(fd.get(), start, r.body.data(), length)) {
-    return error_response(500);
+  if (!read_exactly(fd.get(), start, r.body.data(), length, keep_going)) {
+    return error_response(keep_going && !keep_going() ? 503 : 500);
   }
 
   r.headers.emplace_back("Content-Type", content_type);
@@ -280,19 +288,20 @@ RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size) 
 }
 
 Response respond(std::string_view encoded_path, std::optional<std::string_view> range,
-                 std::optional<std::string_view> home) {
+                 std::optional<std::string_view> home, const KeepGoing& keep_going) {
   try {
-    return respond_unchecked(encoded_path, range, home);
+    return respond_unchecked(encoded_path, range, home, keep_going);
   } catch (...) {
     // Out of memory for a whole-file body, or a path the library refused.
     return error_response(500);
   }
 }
 
-Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range) {
+Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range,
+                        const KeepGoing& keep_going) {
   const char* home = std::getenv("HOME");
   return respond(path_of_uri(uri), range,
-                 home ? std::optional<std::string_view>(home) : std::nullopt);
+                 home ? std::optional<std::string_view>(home) : std::nullopt, keep_going);
 }
 
 }  // namespace pravelin::preview

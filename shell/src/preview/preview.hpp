@@ -9,8 +9,9 @@
 //   // in the WebKit scheme callback, on the main thread:
 //   std::string uri = webkit_uri_scheme_request_get_uri(request);
 //   std::optional<std::string> range = <the request's "Range" header, if any>;
-//   // then on a new thread (the call reads the file and may block):
-//   pravelin::preview::Response r = pravelin::preview::respond_to_uri(uri, range);
+//   // then on a worker thread (the call reads the file and may block); the
+//   // read stops early, with a 503 answer, once `keep_going` returns false:
+//   pravelin::preview::Response r = pravelin::preview::respond_to_uri(uri, range, keep_going);
 //   // back on the main thread: a response with r.status, r.headers in order
 //   // (Content-Type is also r.headers' first entry when present) and r.body.
 //
@@ -22,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@
 #include <vector>
 
 namespace pravelin::preview {
+
+// Asked between pieces of a read: false stops it (the shell is closing).
+using KeepGoing = std::function<bool()>;
 
 // Largest number of bytes served by one ranged response (32 MiB).
 inline constexpr std::uint64_t kMaxRangeLength = 33'554'432;
@@ -77,9 +82,10 @@ RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size);
 // Answers a request for `encoded_path` (the URL's path, still percent-encoded).
 // `home` is the value of $HOME, or nullopt when it is not set.
 Response respond(std::string_view encoded_path, std::optional<std::string_view> range,
-                 std::optional<std::string_view> home);
+                 std::optional<std::string_view> home, const KeepGoing& keep_going = {});
 
 // The same for a full request URI, reading $HOME from the environment.
-Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range);
+Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range,
+                        const KeepGoing& keep_going = {});
 
 }  // namespace pravelin::preview

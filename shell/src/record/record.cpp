@@ -13,6 +13,8 @@
 #include <memory>
 #include <random>
 
+#include "lib/lasting_thread.hpp"
+
 namespace pravelin {
 
 namespace fs = std::filesystem;
@@ -69,7 +71,8 @@ std::string as_text(GBytes* bytes) {
   return text;
 }
 
-// The recorder dies with the shell (parent-death signal).
+// The recorder dies with the shell (parent-death signal, sent when the
+// lasting thread that forks it ends: with the process).
 void child_setup(gpointer parent) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != static_cast<pid_t>(GPOINTER_TO_INT(parent))) ::_exit(127);
@@ -130,7 +133,11 @@ Outcome run_recorder(const fs::path& binary, const std::vector<std::string>& arg
   g_subprocess_launcher_set_child_setup(launcher.get(), child_setup,
                                         GINT_TO_POINTER(static_cast<int>(::getpid())), nullptr);
   GError* error = nullptr;
-  GPtr<GSubprocess> process(g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error));
+  // Forked on the lasting thread: its parent-death signal follows that thread.
+  GSubprocess* spawned = nullptr;
+  run_on_lasting_thread(
+      [&] { spawned = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error); });
+  GPtr<GSubprocess> process(spawned);
   if (!process) {
     outcome.start_error = error ? error->message : "erro desconhecido";
     if (error) g_error_free(error);

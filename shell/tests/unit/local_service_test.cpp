@@ -1,4 +1,4 @@
-#include "lib/local_service.hpp"
+#include "app/local_service.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -14,9 +14,9 @@
 #include <random>
 #include <thread>
 
+#include "common/sha256.hpp"
 #include "lib/command.hpp"
 #include "modelos/commands.hpp"
-#include "modelos/digest.hpp"
 #include "modelos/manifest.hpp"
 #include "modelos/store.hpp"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 namespace fs = std::filesystem;
 using namespace pravelin::preview;
@@ -248,4 +248,19 @@ TEST_F(PreviewTest, SpecialFilesNeitherHangNorServe) {
   EXPECT_TRUE(fifo.body.empty());
   // A folder opens but cannot be read.
   EXPECT_EQ(get((home_ / "Vídeos").string()).status, 500);
+}
+
+TEST_F(PreviewTest, AReadStopsBetweenPiecesWhenAskedTo) {
+  const auto file = home_ / "longo.mov";
+  { std::ofstream out(file, std::ios::binary); }
+  fs::resize_file(file, std::uint64_t{5} << 20);  // five 1 MiB pieces
+  int asked = 0;
+  const Response stopped =
+      respond(file.string(), std::nullopt, home_.string(), [&asked] { return ++asked < 3; });
+  EXPECT_EQ(stopped.status, 503);
+  EXPECT_TRUE(stopped.body.empty());
+  EXPECT_EQ(asked, 4);  // two pieces read, the third refused, then asked why
+  const Response whole = respond(file.string(), std::nullopt, home_.string(), [] { return true; });
+  EXPECT_EQ(whole.status, 200);
+  EXPECT_EQ(whole.body.size(), std::size_t{5} << 20);
 }

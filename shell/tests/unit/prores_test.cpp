@@ -1,5 +1,5 @@
 // The bridge against the real encoder program (built into shell/binaries).
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -273,4 +273,24 @@ TEST_F(ProresTest, EncoderDiesWithTheShell) {
   if (pids[1] > 0) {
     ::kill(pids[1], SIGKILL);
   }
+}
+
+// The encoder's parent-death signal follows the thread that forked it: an
+// export begun from a worker thread that then ends must go on.
+TEST_F(ProresTest, AnExportBegunOnAThreadThatEndsGoesOn) {
+  EncoderState state(real_folders());
+  const fs::path out = dir_ / "worker.mov";
+  Reply begun = Reply::fail("not run");
+  std::thread([&] { begun = state.begin(32, 32, 30, out.string()); }).join();
+  ASSERT_FALSE(begun.is_error()) << begun.error;
+  const pid_t pid = *state.encoder_pid();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(process_alive(pid));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_FALSE(send(state, frame(32, 32, 5)).is_error());
+  }
+  const Reply done = state.finish();
+  ASSERT_FALSE(done.is_error()) << done.error;
+  EXPECT_EQ(done.json, 3);
+  EXPECT_TRUE(fs::exists(out));
 }

@@ -1,4 +1,4 @@
-#include "lib/fs_commands.hpp"
+#include "fs/commands.hpp"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "lib/local_service.hpp"
+#include "app/local_service.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "preview/text.hpp"
+#include "lib/text.hpp"
 
 #include <cstdint>
 

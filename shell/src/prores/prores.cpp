@@ -1,4 +1,4 @@
-#include "prores.hpp"
+#include "prores/prores.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,8 @@
 #include <utility>
 #include <variant>
 
-#include "preview/text.hpp"
+#include "lib/lasting_thread.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin {
 
@@ -47,11 +48,12 @@ struct Spawned {
 };
 
 // Starts the encoder with its three standard streams on pipes. The child gets
-// SIGKILL when the thread that started it (the main thread) ends, so an
-// encoder never outlives the shell even after a crash. An exec failure comes
-// back through a close-on-exec pipe as the child's errno.
-std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
-                                                 const std::vector<std::string>& args) {
+// SIGKILL when the thread that forked it ends; it is forked on the lasting
+// thread, so that is when the shell ends, even after a crash, and never when a
+// worker thread retires. An exec failure comes back through a close-on-exec
+// pipe as the child's errno.
+std::variant<Spawned, std::string> fork_encoder(const fs::path& program,
+                                                const std::vector<std::string>& args) {
   int in[2], out[2], err[2], status[2];
   int* pipes[] = {in, out, err, status};
   int made = 0;
@@ -140,6 +142,13 @@ std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
     return error_text(child_errno);
   }
   return Spawned{pid, in[1], out[0], err[0]};
+}
+
+std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
+                                                 const std::vector<std::string>& args) {
+  std::variant<Spawned, std::string> result = std::string();
+  run_on_lasting_thread([&] { result = fork_encoder(program, args); });
+  return result;
 }
 
 // Writes all of `data`, blocking as the pipe requires. SIGPIPE is held back

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/local_service.hpp"
+#include "app/run.hpp"
+#include "app/shell_commands.hpp"
+#include "common/parse.hpp"
 #include "lib/app_config.hpp"
 #include "lib/dispatcher.hpp"
-#include "lib/local_service.hpp"
-#include "lib/run.hpp"
-#include "lib/shell_commands.hpp"
 #include "platform/shell.hpp"
+#include "preview/preview.hpp"
 #include "shards/workers.hpp"
 
 namespace pravelin {
@@ -45,6 +47,27 @@ std::vector<std::string> document_args(int argc, char** argv) {
     }
   }
   return out;
+}
+
+// The preview scheme's reads, on the platform's worker tasks. Tests slow each
+// piece of a read down (PRAVELIN_TEST_PREVIEW_PIECE_MS) to close the shell
+// while one is running.
+platform::PreviewHandler preview_handler() {
+  const char* pace_text = g_getenv("PRAVELIN_TEST_PREVIEW_PIECE_MS");
+  const auto pace_ms = pace_text != nullptr ? parse_unsigned(pace_text) : std::nullopt;
+  const gulong pace_us = pace_ms && *pace_ms <= 10'000 ? static_cast<gulong>(*pace_ms * 1000) : 0;
+  return [pace_us](const std::string& uri, const std::optional<std::string>& range,
+                   const std::function<bool()>& keep_going) {
+    auto paced = [pace_us, &keep_going] {
+      if (pace_us > 0) {
+        g_usleep(pace_us);
+      }
+      return keep_going();
+    };
+    auto r = preview::respond_to_uri(
+        uri, range ? std::optional<std::string_view>(*range) : std::nullopt, paced);
+    return platform::SchemeResponse{r.status, std::move(r.headers), std::move(r.body)};
+  };
 }
 
 }  // namespace
@@ -83,6 +106,7 @@ int run(int argc, char** argv) {
     const bool unique = !commands.headless() && g_getenv("PRAVELIN_NON_UNIQUE") == nullptr;
     Dispatcher dispatcher(commands.table());
     shell.set_dispatcher(&dispatcher);
+    shell.set_preview_handler(preview_handler());
     const auto delay = config.fallback_delay;
     result = shell.run([&commands, delay] { commands.setup(delay); },
                        [&commands](const std::vector<std::string>& uris) { commands.opened(uris); },

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "common/files.hpp"
+#include "common/parse.hpp"
+#include "common/sha256.hpp"
+#include "common/testing/temp_dir.hpp"
+
+namespace pravelin {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Sha256, MatchesKnownVectorsWholeAndInPieces) {
+  struct Case {
+    std::string input;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+      {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+      {std::string(1000000, 'a'),
+       "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sha256_hex(c.input), c.digest) << c.input.substr(0, 20);
+    Sha256 pieces;
+    pieces.update(std::string_view(c.input).substr(0, c.input.size() / 3));
+    pieces.update(std::string_view(c.input).substr(c.input.size() / 3));
+    EXPECT_EQ(pieces.hex(), c.digest) << c.input.substr(0, 20);
+  }
+}
+
+TEST(Hex, IsLowerCaseTwoDigitsPerByte) {
+  EXPECT_EQ(to_hex({}), "");
+  const std::array<unsigned char, 5> bytes = {0x00, 0x0a, 0x7f, 0xab, 0xff};
+  EXPECT_EQ(to_hex(bytes), "000a7fabff");
+}
+
+TEST(ParseUnsigned, AcceptsOnlyPlainDecimalDigitsThatFit) {
+  const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
+      {"0", 0},
+      {"007", 7},
+      {"1920", 1920},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"99999999999999999999999", std::nullopt},
+      {"", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"1.5", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"١٢", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(parse_unsigned(text), expected) << '"' << text << '"';
+  }
+}
+
+TEST(Files, WriteReplacesWholeAndReadGivesTheBytesBack) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / "projeto.json";
+  const std::string binary("a\0b\xff", 4);
+  ASSERT_TRUE(write_file_atomic(file, "antigo conteúdo mais longo"));
+  ASSERT_TRUE(write_file_atomic(file, binary));
+  const auto back = read_file(file);
+  ASSERT_TRUE(back) << back.error();
+  EXPECT_EQ(*back, binary);
+  // Nothing but the target is left beside it, and it has the usual mode.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Files, FailuresNameThePathAndTheReason) {
+  testing::TempDir dir;
+  const auto missing = read_file(dir.path() / "nada.bin");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), (dir.path() / "nada.bin").string() + ": No such file or directory");
+
+  const auto folder = read_file(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_NE(folder.error().find("Is a directory"), std::string::npos) << folder.error();
+
+  const Status nowhere = write_file_atomic(dir.path() / "sem" / "pasta.txt", "x");
+  ASSERT_FALSE(nowhere);
+  EXPECT_NE(nowhere.error().find("No such file or directory"), std::string::npos);
+
+  // A folder in the target's place stays, and no temporary file is left.
+  fs::create_directory(dir.path() / "ocupado");
+  EXPECT_FALSE(write_file_atomic(dir.path() / "ocupado", "x"));
+  EXPECT_TRUE(fs::is_directory(dir.path() / "ocupado"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(TempDir, IsFreshAndRemovedWithItsContents) {
+  fs::path kept;
+  {
+    testing::TempDir a;
+    testing::TempDir b;
+    EXPECT_NE(a.path(), b.path());
+    EXPECT_TRUE(fs::is_empty(a.path()));
+    fs::create_directories(a.path() / "x" / "y");
+    std::ofstream(a.path() / "x" / "y" / "z.txt") << "z";
+    kept = a.path();
+  }
+  EXPECT_FALSE(fs::exists(kept));
+}
+
+}  // namespace
+}  // namespace pravelin

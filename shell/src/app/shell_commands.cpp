@@ -1,0 +1,73 @@
+#include "app/shell_commands.hpp"
+
+#include "fs/commands.hpp"
+
+// Every feature folder joins the shell here.
+#include "h264/commands.hpp"
+#include "headless/headless.hpp"
+#include "modelos/commands.hpp"
+#include "opened/opened.hpp"
+#include "prores/prores.hpp"
+#include "record/record.hpp"
+#include "vp9/commands.hpp"
+
+namespace pravelin {
+
+// In the order they are registered: EncoderState, Pending, Job.
+struct ManagedStates {
+  explicit ManagedStates(const std::vector<std::string>& args) : job(novo(args)) {}
+  EncoderState encoder;
+  Pending pending;
+  Job job;
+  Vp9State vp9;
+  H264State h264;
+};
+
+std::optional<int> refuse_headless_job(int argc, char** argv) {
+  const std::vector<std::string> args(argv, argv + argc);
+  if (!parse_export_job(args)) {
+    return std::nullopt;
+  }
+  if (auto missing = missing_project(args)) {
+    return print_export_result(false, *missing, stdout);
+  }
+  return std::nullopt;
+}
+
+ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windows, int argc,
+                             char** argv)
+    : ctx_(ctx), windows_(std::move(windows)) {
+  for (int i = 0; i < argc; ++i) {
+    args_.emplace_back(argv[i]);
+  }
+  // The command line is read here, before any window exists.
+  states_ = std::make_unique<ManagedStates>(args_);
+
+  table_.add("app_ready", Runs::OnMain, [this](const Invocation&) {
+    reveal(*windows_);
+    return Reply::ok();
+  });
+  register_fs_commands(table_, ctx_);
+  register_prores_commands(table_, ctx_, states_->encoder);
+  register_opened_commands(table_, ctx_, states_->pending);
+  register_headless_commands(table_, ctx_, states_->job);
+  register_modelos_commands(table_, ctx_);
+  register_record_commands(table_, ctx_);
+  register_vp9_commands(table_, ctx_, states_->vp9);
+  register_h264_commands(table_, ctx_, states_->h264);
+}
+
+ShellCommands::~ShellCommands() = default;
+
+void ShellCommands::setup(std::chrono::milliseconds fallback_delay) {
+  arm_fallback(windows_, fallback_delay);
+  from_args(args_, states_->pending, ctx_);
+}
+
+void ShellCommands::opened(const std::vector<std::string>& uris) {
+  from_urls(uris, states_->pending, ctx_);
+}
+
+bool ShellCommands::headless() const { return parse_export_job(args_).has_value(); }
+
+}  // namespace pravelin
