@@ -7,7 +7,18 @@ import { deviceModels } from "../../ui/model/catalog";
 import { frameFormats } from "../../ui/model/project";
 
 const models = Object.fromEntries(
-  deviceModels.map((m) => [m.id, { name: m.name, colors: m.colors.map((c) => ({ name: c.name, hex: c.hex })) }]),
+  deviceModels.map((m) => [
+    m.id,
+    {
+      name: m.name,
+      colors: m.colors.map((c) => ({ name: c.name, hex: c.hex })),
+    },
+  ]),
 );
-const formats = Object.fromEntries(frameFormats.map((f) => [f.key, { width: f.width, height: f.height }]));
-writeFileSync(process.argv[2], JSON.stringify({ models, formats }, null, 1) + "\n");
+const formats = Object.fromEntries(
+  frameFormats.map((f) => [f.key, { width: f.width, height: f.height }]),
+);
+writeFileSync(
+  process.argv[2],
+  JSON.stringify({ models, formats }, null, 1) + "\n",
+);

@@ -8,7 +8,13 @@ import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
-import { frameCount, frameTimes, outputSizeFor, type ExportFormat, type FrameSpan } from "./formats";
+import {
+  frameCount,
+  frameTimes,
+  outputSizeFor,
+  type ExportFormat,
+  type FrameSpan,
+} from "./formats";
 
 export interface ExportJob {
   out: string;
@@ -167,7 +173,9 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     const rendered = frames
       ? frames.last - frames.first + 1
       : frameTimes(editorStore.getState().project.duration, job.fps).length;
-    console.info(`[exportação] ${rendered} quadros em ${Math.round(performance.now() - started)} ms`);
+    console.info(
+      `[exportação] ${rendered} quadros em ${Math.round(performance.now() - started)} ms`,
+    );
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {

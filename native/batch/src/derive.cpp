@@ -23,7 +23,8 @@ struct Picture {
 Result<Picture> probe_picture(const std::filesystem::path& file) {
   AVFormatContext* raw = nullptr;
   const std::string what = "imagem ilegível: " + file.string();
-  if (auto status = check(avformat_open_input(&raw, file.c_str(), nullptr, nullptr), what); !status) {
+  if (auto status = check(avformat_open_input(&raw, file.c_str(), nullptr, nullptr), what);
+      !status) {
     return status.failure();
   }
   AvFormatInputPtr input(raw);
@@ -36,10 +37,17 @@ Result<Picture> probe_picture(const std::filesystem::path& file) {
   const auto* par = raw->streams[0]->codecpar;
   Picture picture{"", par->width, par->height};
   switch (par->codec_id) {
-    case AV_CODEC_ID_PNG: picture.mime = "image/png"; break;
-    case AV_CODEC_ID_MJPEG: picture.mime = "image/jpeg"; break;
-    case AV_CODEC_ID_WEBP: picture.mime = "image/webp"; break;
-    default: return fail("a imagem da tela precisa ser PNG, JPEG ou WebP: " + file.string());
+    case AV_CODEC_ID_PNG:
+      picture.mime = "image/png";
+      break;
+    case AV_CODEC_ID_MJPEG:
+      picture.mime = "image/jpeg";
+      break;
+    case AV_CODEC_ID_WEBP:
+      picture.mime = "image/webp";
+      break;
+    default:
+      return fail("a imagem da tela precisa ser PNG, JPEG ou WebP: " + file.string());
   }
   return picture;
 }
@@ -70,7 +78,8 @@ Result<std::string> derive_project(const std::string& base_text, const Variant& 
       if (!bytes) {
         return bytes.failure();
       }
-      GCharPtr encoded(g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size()));
+      GCharPtr encoded(
+          g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size()));
       device["media"] = Json{{"type", "image"},
                              {"src", "data:" + picture->mime + ";base64," + encoded.get()},
                              {"width", picture->width},

@@ -32,8 +32,9 @@ Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog) {
     job.project = plan.folder / "projetos" / (stem + ".pravelin");
     job.stamp_file = plan.folder / "projetos" / (stem + ".feito");
     job.log_file = plan.folder / "projetos" / (stem + ".log");
-    job.stamp = sha256_hex(job.derived + "\n" + variant.format + " " + std::to_string(variant.height) +
-                           " " + std::to_string(variant.fps) + "\n");
+    job.stamp =
+        sha256_hex(job.derived + "\n" + variant.format + " " + std::to_string(variant.height) +
+                   " " + std::to_string(variant.fps) + "\n");
     jobs.push_back(std::move(job));
   }
   return jobs;
@@ -42,7 +43,8 @@ Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog) {
 Status check_writable(const fs::path& folder) {
   std::error_code error;
   fs::create_directories(folder / "projetos", error);
-  if (error || ::access(folder.c_str(), W_OK) != 0 || ::access((folder / "projetos").c_str(), W_OK) != 0) {
+  if (error || ::access(folder.c_str(), W_OK) != 0 ||
+      ::access((folder / "projetos").c_str(), W_OK) != 0) {
     return fail("$.output.folder: não é possível gravar na pasta " + folder.string() +
                 (error ? ": " + error.message() : ""));
   }
@@ -91,9 +93,11 @@ std::string summary_line(const Job& job, const std::string& status, double secon
 }
 
 std::vector<std::string> export_command(const fs::path& pravelin, const Job& job) {
-  return {pravelin.string(), job.project.string(), "--export", job.output.string(),
-          "--format", job.variant.format, "--height", std::to_string(job.variant.height),
-          "--fps", std::to_string(job.variant.fps)};
+  return {pravelin.string(), job.project.string(),
+          "--export",        job.output.string(),
+          "--format",        job.variant.format,
+          "--height",        std::to_string(job.variant.height),
+          "--fps",           std::to_string(job.variant.fps)};
 }
 
 }  // namespace pravelin::batch

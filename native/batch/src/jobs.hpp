@@ -20,12 +20,12 @@ namespace pravelin::batch {
 
 struct Job {
   Variant variant;
-  std::string derived;             // the derived project's text
-  std::filesystem::path project;   // where it is written
-  std::filesystem::path output;    // the final file
+  std::string derived;            // the derived project's text
+  std::filesystem::path project;  // where it is written
+  std::filesystem::path output;   // the final file
   std::filesystem::path stamp_file;
   std::filesystem::path log_file;
-  std::string stamp;               // SHA-256 of everything the output depends on
+  std::string stamp;  // SHA-256 of everything the output depends on
 };
 
 // The jobs of `plan`, derived projects made in memory (nothing written).

@@ -41,8 +41,8 @@ struct Running {
 
 // The export in its own process group (its web processes with it), dying
 // with this program; standard output to a pipe, standard error to the log.
-Result<Running> start(const Job& job, std::size_t index, unsigned slot, const std::filesystem::path& folders,
-                      const LocalOptions& options) {
+Result<Running> start(const Job& job, std::size_t index, unsigned slot,
+                      const std::filesystem::path& folders, const LocalOptions& options) {
   std::vector<std::string> args;
   if (options.under_xvfb) {
     args = {"xvfb-run", "-a"};
@@ -131,7 +131,8 @@ class Progress {
   Progress(std::size_t total, unsigned parallel)
       : total_(total), parallel_(parallel), tty_(::isatty(STDOUT_FILENO) == 1) {}
 
-  void finished(const Job& job, const std::string& status, double seconds, const std::string& message) {
+  void finished(const Job& job, const std::string& status, double seconds,
+                const std::string& message) {
     ++done_;
     if (status == "falhou") ++failed_;
     if (status != "em dia") {
@@ -143,7 +144,8 @@ class Progress {
     }
     if (!tty_ || status == "falhou") {
       std::printf("[%zu/%zu] %s %s (%.1f s)%s%s\n", done_, total_, status.c_str(),
-                  job.variant.output.c_str(), seconds, message.empty() ? "" : ": ", message.c_str());
+                  job.variant.output.c_str(), seconds, message.empty() ? "" : ": ",
+                  message.c_str());
     }
     draw();
   }
@@ -158,11 +160,12 @@ class Progress {
     bar.resize(width, '-');
     std::string eta = "--:--";
     if (rendered_ > 0) {
-      const double left = static_cast<double>(total_ - done_) * (rendered_seconds_ / rendered_) / parallel_;
+      const double left =
+          static_cast<double>(total_ - done_) * (rendered_seconds_ / rendered_) / parallel_;
       eta = duration_text(left);
     }
-    std::printf("\r\033[K[%s] %zu/%zu prontas, %zu falharam, faltam ~%s", bar.c_str(), done_, total_,
-                failed_, eta.c_str());
+    std::printf("\r\033[K[%s] %zu/%zu prontas, %zu falharam, faltam ~%s", bar.c_str(), done_,
+                total_, failed_, eta.c_str());
     if (done_ == total_) std::printf("\n");
     std::fflush(stdout);
   }
@@ -203,7 +206,8 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
   std::vector<bool> busy(options.parallel, false);
   std::size_t next = 0;
   char folders_pattern[] = "/tmp/pravelin-batch-XXXXXX";
-  const std::filesystem::path folders = ::mkdtemp(folders_pattern) != nullptr ? folders_pattern : "/tmp";
+  const std::filesystem::path folders =
+      ::mkdtemp(folders_pattern) != nullptr ? folders_pattern : "/tmp";
   bool stopped = false;
   const auto finish = [&](Running& run, int status) {
     Job& job = jobs[run.job];
@@ -216,8 +220,8 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
     } else {
       forget_done(job);
       message = line.starts_with("erro ") ? line.substr(5)
-                : WIFSIGNALED(status)     ? "terminou pelo sinal " + std::to_string(WTERMSIG(status))
-                                          : "saiu sem resultado (veja " + job.log_file.string() + ")";
+                : WIFSIGNALED(status) ? "terminou pelo sinal " + std::to_string(WTERMSIG(status))
+                                      : "saiu sem resultado (veja " + job.log_file.string() + ")";
       failed.push_back(run.job);
     }
     summary[run.job] = summary_line(job, good ? "ok" : "falhou", seconds, message);
@@ -227,7 +231,8 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
   while (!stopped && (next < queue.size() || !running.empty())) {
     while (running.size() < options.parallel && next < queue.size()) {
       const std::size_t index = queue[next++];
-      const auto slot = static_cast<unsigned>(std::find(busy.begin(), busy.end(), false) - busy.begin());
+      const auto slot =
+          static_cast<unsigned>(std::find(busy.begin(), busy.end(), false) - busy.begin());
       auto run = start(jobs[index], index, slot, folders, options);
       if (!run) {
         summary[index] = summary_line(jobs[index], "falhou", 0, run.error());
@@ -304,7 +309,8 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
     std::sort(failed.begin(), failed.end());
     std::fprintf(stderr, "erro %zu de %zu variações falharam:\n", failed.size(), jobs.size());
     for (auto index : failed) {
-      std::fprintf(stderr, "  %s (%s)\n", jobs[index].variant.output.c_str(), jobs[index].variant.where.c_str());
+      std::fprintf(stderr, "  %s (%s)\n", jobs[index].variant.output.c_str(),
+                   jobs[index].variant.where.c_str());
     }
     return 1;
   }

@@ -12,8 +12,8 @@ namespace pravelin::batch {
 struct LocalOptions {
   std::filesystem::path pravelin;  // the program
   unsigned parallel = 2;
-  bool under_xvfb = false;         // no display: each export runs under xvfb-run
-  std::filesystem::path summary;   // resumo.jsonl
+  bool under_xvfb = false;        // no display: each export runs under xvfb-run
+  std::filesystem::path summary;  // resumo.jsonl
 };
 
 // Exit status: 0 when every variant is done (rendered or up to date), 1 when

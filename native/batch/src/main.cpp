@@ -34,7 +34,8 @@ namespace {
 
 constexpr const char* kUsage =
     "uso: pravelin-batch <plano.json> [--jobs N]\n"
-    "     pravelin-batch <plano.json> --slurm [--partition P] [--shards-per-variant K] [--dry-run]\n";
+    "     pravelin-batch <plano.json> --slurm [--partition P] [--shards-per-variant K] "
+    "[--dry-run]\n";
 
 fs::path self_dir() {
   std::error_code error;
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
     } else if (args[i] == "--shards-per-variant") {
       const auto text = value();
       const auto n = text ? pravelin::parse_unsigned(*text) : std::nullopt;
-      if (!n || *n < 1 || *n > 64) return refuse("--shards-per-variant precisa ser um número de 1 a 64");
+      if (!n || *n < 1 || *n > 64)
+        return refuse("--shards-per-variant precisa ser um número de 1 a 64");
       slurm.shards = static_cast<unsigned>(*n);
     } else if (args[i] == "--dry-run") {
       slurm.dry_run = true;
@@ -135,7 +137,8 @@ int main(int argc, char** argv) {
 
   const fs::path here = self_dir();
   const char* catalog_env = std::getenv("PRAVELIN_CATALOG");
-  auto catalog_text = pravelin::read_file(catalog_env ? fs::path(catalog_env) : here / "catalog.json");
+  auto catalog_text =
+      pravelin::read_file(catalog_env ? fs::path(catalog_env) : here / "catalog.json");
   if (!catalog_text) return refuse("catálogo de aparelhos não encontrado: " + catalog_text.error());
   auto catalog = Catalog::parse(*catalog_text);
   if (!catalog) return refuse(catalog.error());
@@ -147,8 +150,8 @@ int main(int argc, char** argv) {
   if (!jobs) return refuse(jobs.error());
 
   const char* bin_env = std::getenv("PRAVELIN_BIN");
-  const auto pravelin = first_program({bin_env ? fs::path(bin_env) : fs::path(), here / "pravelin",
-                                       here / "../../shell/pravelin"});
+  const auto pravelin = first_program(
+      {bin_env ? fs::path(bin_env) : fs::path(), here / "pravelin", here / "../../shell/pravelin"});
   if (!pravelin) return refuse("programa pravelin não encontrado (defina PRAVELIN_BIN)");
   if (!slurm.dry_run) {
     if (auto written = write_projects(*jobs); !written) return refuse(written.error());

@@ -109,7 +109,8 @@ void read_settings(const Json& object, const std::string& path, const Catalog& c
       for (const auto& [key, size] : catalog.formats) {
         known += (known.empty() ? "" : ", ") + key;
       }
-      problems.add(path + ".aspectRatio", "proporção desconhecida " + v.dump() + " (use " + known + ")");
+      problems.add(path + ".aspectRatio",
+                   "proporção desconhecida " + v.dump() + " (use " + known + ")");
     } else {
       settings.aspect_ratio = v.get<std::string>();
     }
@@ -172,9 +173,9 @@ struct Entry {
   std::optional<std::string> lang;
 };
 
-const std::set<std::string> kEntryFields = {"device", "modelId", "color", "screen", "lang",
-                                            "aspectRatio", "duration", "format", "height",
-                                            "fps", "name"};
+const std::set<std::string> kEntryFields = {"device", "modelId",     "color",    "screen",
+                                            "lang",   "aspectRatio", "duration", "format",
+                                            "height", "fps",         "name"};
 
 Entry read_entry(const Json& json, const std::string& path, const fs::path& base,
                  std::size_t device_count, const Catalog& catalog, Problems& problems) {
@@ -194,7 +195,8 @@ Entry read_entry(const Json& json, const std::string& path, const fs::path& base
       entry.change.device = *d;
     } else {
       problems.add(path + ".device", "o projeto não tem o aparelho " + json["device"].dump() +
-                                         " (tem " + std::to_string(device_count) + ", contados de 0)");
+                                         " (tem " + std::to_string(device_count) +
+                                         ", contados de 0)");
     }
   }
   if (json.contains("modelId")) {
@@ -252,8 +254,8 @@ std::optional<Catalog::Color> find_color(const std::vector<Catalog::Color>& colo
 
 // A file name of the outputs' folder, nothing that leaves it or hides.
 bool plain_file_name(const std::string& name) {
-  return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
-         name.front() != '.';
+  return !name.empty() && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos && name.front() != '.';
 }
 
 }  // namespace
@@ -317,7 +319,8 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
     }
     read_settings(output, "$.output", catalog, defaults, problems);
     if (!output.contains("name")) {
-      problems.add("$.output.name", "falta o modelo de nome, por exemplo {model}-{color}-{lang}.mov");
+      problems.add("$.output.name",
+                   "falta o modelo de nome, por exemplo {model}-{color}-{lang}.mov");
     }
     if (output.contains("folder") && !output["folder"].is_string()) {
       problems.add("$.output.folder", "a pasta precisa ser um caminho");
@@ -329,7 +332,9 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
   std::vector<std::vector<Entry>> combinations;
   const std::size_t device_count = base_models.size();
   if (json.contains("variants") == json.contains("matrix")) {
-    problems.add("$", "o plano precisa de \"variants\" (uma lista) ou \"matrix\" (eixos combinados), e só um deles");
+    problems.add("$",
+                 "o plano precisa de \"variants\" (uma lista) ou \"matrix\" (eixos combinados), e "
+                 "só um deles");
   } else if (json.contains("variants")) {
     const auto& list = json["variants"];
     if (!list.is_array() || list.empty()) {
@@ -450,12 +455,16 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
       break;
     }
     if (!plain_file_name(*name)) {
-      problems.add(variant.where, "o nome da saída precisa ser um arquivo dentro da pasta, sem \"/\" nem ponto no início: \"" + *name + "\"");
+      problems.add(variant.where,
+                   "o nome da saída precisa ser um arquivo dentro da pasta, sem \"/\" nem ponto no "
+                   "início: \"" +
+                       *name + "\"");
     } else if (!name->ends_with("." + ext)) {
-      problems.add(variant.where, "o nome \"" + *name + "\" precisa terminar em ." + ext + " para o formato " + variant.format);
+      problems.add(variant.where, "o nome \"" + *name + "\" precisa terminar em ." + ext +
+                                      " para o formato " + variant.format);
     } else if (const auto [it, fresh] = outputs.emplace(*name, variant.where); !fresh) {
-      problems.add("$.output.name", "duas variações gravariam o mesmo arquivo \"" + *name + "\": " +
-                                        it->second + " e " + variant.where);
+      problems.add("$.output.name", "duas variações gravariam o mesmo arquivo \"" + *name +
+                                        "\": " + it->second + " e " + variant.where);
     }
     variant.output = *name;
     plan.variants.push_back(std::move(variant));

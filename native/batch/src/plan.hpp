@@ -10,11 +10,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "common/result.hpp"
 
@@ -52,7 +51,7 @@ struct Variant {
   std::string format;
   std::uint32_t height = 1080;
   std::uint32_t fps = 60;
-  std::string output;  // the file name, inside the plan's folder
+  std::string output;                       // the file name, inside the plan's folder
   std::map<std::string, std::string> vars;  // template values: model, color, lang, index
 };
 
@@ -73,7 +72,8 @@ Result<std::string> fill_template(const std::string& text,
 // Checks and expands a plan read from `file` (relative paths in it are taken
 // from the plan's folder). Every problem is reported, one a line, before
 // anything is rendered.
-Result<Plan> parse_plan(const Json& json, const std::filesystem::path& file, const Catalog& catalog);
+Result<Plan> parse_plan(const Json& json, const std::filesystem::path& file,
+                        const Catalog& catalog);
 Result<Plan> load_plan(const std::filesystem::path& file, const Catalog& catalog);
 
 }  // namespace pravelin::batch

@@ -31,7 +31,8 @@ std::string shell_quote(const std::string& text) {
 namespace {
 
 // Consecutive ranges of [0, count), sizes differing by at most one.
-std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_of(std::uint64_t count, unsigned shards) {
+std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_of(std::uint64_t count,
+                                                               unsigned shards) {
   const std::uint64_t n = std::max<std::uint64_t>(1, std::min<std::uint64_t>(shards, count));
   std::vector<std::pair<std::uint64_t, std::uint64_t>> out;
   std::uint64_t first = 0;
@@ -73,14 +74,17 @@ Result<std::string> capture(const std::vector<std::string>& args, const fs::path
   std::string stdout_text;
   std::string stderr_text;
   char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) stdout_text.append(buffer, static_cast<std::size_t>(n));
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) stderr_text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    stdout_text.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
+    stderr_text.append(buffer, static_cast<std::size_t>(n));
   ::close(out[0]);
   ::close(err[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-    return fail(args[0] + " não encontrado: instale o Slurm (slurm-client) ou rode o lote sem --slurm");
+    return fail(args[0] +
+                " não encontrado: instale o Slurm (slurm-client) ou rode o lote sem --slurm");
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     while (!stderr_text.empty() && stderr_text.back() == '\n') stderr_text.pop_back();
@@ -120,10 +124,15 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       std::snprintf(name, sizeof name, "parte-%03zu", k);
       const fs::path part = dir / "partes" / stem / (name + ext);
       const fs::path result = dir / "partes" / stem / (std::string(name) + ".resultado");
-      const std::string frames = std::to_string(ranges[k].first) + "-" + std::to_string(ranges[k].second);
-      const std::vector<std::string> fields = {job.project.string(), part.string(), job.variant.format,
+      const std::string frames =
+          std::to_string(ranges[k].first) + "-" + std::to_string(ranges[k].second);
+      const std::vector<std::string> fields = {job.project.string(),
+                                               part.string(),
+                                               job.variant.format,
                                                std::to_string(job.variant.height),
-                                               std::to_string(job.variant.fps), frames, result.string()};
+                                               std::to_string(job.variant.fps),
+                                               frames,
+                                               result.string()};
       for (const auto& field : fields) {
         if (!tsv_safe(field)) {
           return fail("caminho com tabulação ou quebra de linha não vai para o Slurm: " + field);
@@ -131,21 +140,28 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
         files.tasks += field;
         files.tasks += &field == &fields.back() ? "\n" : "\t";
       }
-      variant["parts"].push_back(Json{{"file", part.string()}, {"result", result.string()}, {"frames", frames}});
+      variant["parts"].push_back(
+          Json{{"file", part.string()}, {"result", result.string()}, {"frames", frames}});
       ++files.task_count;
     }
     work["variants"].push_back(variant);
   }
   files.work = work.dump(2) + "\n";
 
-  const std::string partition = options.partition ? "#SBATCH --partition=" + *options.partition + "\n" : "";
+  const std::string partition =
+      options.partition ? "#SBATCH --partition=" + *options.partition + "\n" : "";
   files.render =
       "#!/bin/bash\n"
       "# One headless export of a variant, or of one frame range of it, per array task.\n"
-      "# Runs in " + dir.string() + " (the submission folder), which every node must see.\n"
+      "# Runs in " +
+      dir.string() +
+      " (the submission folder), which every node must see.\n"
       "#SBATCH --job-name=pravelin-render\n"
-      "#SBATCH --array=0-" + std::to_string(files.task_count == 0 ? 0 : files.task_count - 1) + "\n"
-      "#SBATCH --output=logs/render-%a.log\n" + partition +
+      "#SBATCH --array=0-" +
+      std::to_string(files.task_count == 0 ? 0 : files.task_count - 1) +
+      "\n"
+      "#SBATCH --output=logs/render-%a.log\n" +
+      partition +
       "set -u\n"
       "IFS=$'\\t' read -r project out format height fps frames result \\\n"
       "  < <(sed -n \"$((SLURM_ARRAY_TASK_ID + 1))p\" tarefas.tsv)\n"
@@ -155,7 +171,8 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       "folders=$(mktemp -d)\n"
       "trap 'rm -rf \"$folders\"' EXIT\n"
       "export XDG_DATA_HOME=\"$folders/data\" XDG_CACHE_HOME=\"$folders/cache\"\n"
-      "xvfb-run -a " + shell_quote(options.pravelin.string()) +
+      "xvfb-run -a " +
+      shell_quote(options.pravelin.string()) +
       " \"$project\" --export \"$out\" --format \"$format\" \\\n"
       "  --height \"$height\" --fps \"$fps\" --frames \"$frames\" < /dev/null > \"$result.tmp\"\n"
       "mv \"$result.tmp\" \"$result\"\n"
@@ -166,8 +183,8 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       "# Joins the frame ranges of every variant and writes the summary; submitted with\n"
       "# --dependency=afterok on the render array.\n"
       "#SBATCH --job-name=pravelin-join\n"
-      "#SBATCH --output=logs/join.log\n" + partition +
-      "exec " + shell_quote(options.batch.string()) + " --finish " +
+      "#SBATCH --output=logs/join.log\n" +
+      partition + "exec " + shell_quote(options.batch.string()) + " --finish " +
       shell_quote((dir / "trabalho.json").string()) + "\n";
   return files;
 }
@@ -183,16 +200,19 @@ int run_slurm(const std::vector<Job>& jobs, const Plan& plan, const SlurmOptions
   if (options.dry_run) {
     std::printf("# %s/render.sbatch (cd %s && sbatch --parsable render.sbatch)\n%s\n", dir.c_str(),
                 shell_quote(dir.string()).c_str(), files->render.c_str());
-    std::printf("# %s/join.sbatch (sbatch --parsable --dependency=afterok:<render job> join.sbatch)\n%s\n",
-                dir.c_str(), files->join.c_str());
+    std::printf(
+        "# %s/join.sbatch (sbatch --parsable --dependency=afterok:<render job> join.sbatch)\n%s\n",
+        dir.c_str(), files->join.c_str());
     std::printf("# %s/tarefas.tsv\n%s", dir.c_str(), files->tasks.c_str());
     return 0;
   }
   std::error_code error;
   fs::create_directories(dir / "logs", error);
   fs::create_directories(dir / "partes", error);
-  for (const auto& [name, text] : {std::pair{"tarefas.tsv", &files->tasks}, {"render.sbatch", &files->render},
-                                   {"join.sbatch", &files->join}, {"trabalho.json", &files->work}}) {
+  for (const auto& [name, text] : {std::pair{"tarefas.tsv", &files->tasks},
+                                   {"render.sbatch", &files->render},
+                                   {"join.sbatch", &files->join},
+                                   {"trabalho.json", &files->work}}) {
     if (auto status = write_file_atomic(dir / name, *text); !status) {
       std::printf("erro %s\n", status.error().c_str());
       return 1;
@@ -217,9 +237,10 @@ int run_slurm(const std::vector<Job>& jobs, const Plan& plan, const SlurmOptions
     return 1;
   }
   const std::string join_id = joined->substr(0, joined->find_first_of(";\n"));
-  std::printf("ok enviado ao Slurm: %zu tarefas no trabalho %s, junção no trabalho %s; resumo em %s\n",
-              files->task_count, render_id.empty() ? "-" : render_id.c_str(), join_id.c_str(),
-              (plan.folder / "resumo.jsonl").c_str());
+  std::printf(
+      "ok enviado ao Slurm: %zu tarefas no trabalho %s, junção no trabalho %s; resumo em %s\n",
+      files->task_count, render_id.empty() ? "-" : render_id.c_str(), join_id.c_str(),
+      (plan.folder / "resumo.jsonl").c_str());
   return 0;
 }
 
@@ -230,12 +251,15 @@ int finish_slurm(const fs::path& work_file) {
     std::printf("erro trabalho ilegível: %s\n", work_file.c_str());
     return 1;
   }
-  const double since = static_cast<double>(std::time(nullptr) - work.value("submitted", std::int64_t{0}));
+  const double since =
+      static_cast<double>(std::time(nullptr) - work.value("submitted", std::int64_t{0}));
   std::string summary;
   std::vector<std::string> failed;
   for (const auto& variant : work["variants"]) {
     const std::string output = variant.value("output", "");
-    Json line{{"variant", variant.value("variant", 0)}, {"from", variant.value("from", "")}, {"output", output}};
+    Json line{{"variant", variant.value("variant", 0)},
+              {"from", variant.value("from", "")},
+              {"output", output}};
     std::string message;
     if (variant.value("upToDate", false)) {
       line["status"] = "em dia";
@@ -257,7 +281,8 @@ int finish_slurm(const fs::path& work_file) {
       if (message.empty()) {
         if (auto status = join::join_parts(parts, output, variant.value("fps", 60)); !status) {
           message = status.error();
-        } else if (auto stamped = write_file_atomic(variant.value("stampFile", ""), variant.value("stamp", "") + "\n");
+        } else if (auto stamped = write_file_atomic(variant.value("stampFile", ""),
+                                                    variant.value("stamp", "") + "\n");
                    !stamped) {
           message = stamped.error();
         }

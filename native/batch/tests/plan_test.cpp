@@ -1,13 +1,14 @@
 // Batch plans: what is refused with which message (every problem with its JSON
 // path), how a matrix expands, file-name templates, resume stamps, and the
 // Slurm task table.
+#include "plan.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "common/testing/temp_dir.hpp"
 #include "jobs.hpp"
-#include "plan.hpp"
 #include "slurm.hpp"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,8 @@ struct Fixture {
 
 TEST(Plan, RefusesBadPlansNamingEveryProblem) {
   Fixture f;
-  const std::string head = R"("project":"base.pravelin","output":{"name":"{model}-{color}.mp4","format":"mp4"},)";
+  const std::string head =
+      R"("project":"base.pravelin","output":{"name":"{model}-{color}.mp4","format":"mp4"},)";
   const struct {
     std::string plan;
     std::string message;
@@ -57,15 +59,18 @@ TEST(Plan, RefusesBadPlansNamingEveryProblem) {
       {"{" + head + R"("variants":[{"screen":"falta.png"}]})",
        "$.variants[0].screen: imagem não encontrada: " + (f.dir.path() / "falta.png").string()},
       {"{" + head + R"("variants":[{"color":"Preto"},{"color":"#111111"}]})",
-       "$.output.name: duas variações gravariam o mesmo arquivo \"phone-a-Preto.mp4\": $.variants[0] e $.variants[1]"},
+       "$.output.name: duas variações gravariam o mesmo arquivo \"phone-a-Preto.mp4\": "
+       "$.variants[0] e $.variants[1]"},
       {R"({"project":"base.pravelin","output":{"name":"{modelo}.mov"},"variants":[{}]})",
        "$.output.name: variável desconhecida no modelo de nome: {modelo}"},
       {R"({"project":"base.pravelin","output":{"name":"../{model}.mov"},"variants":[{}]})",
-       "$.variants[0]: o nome da saída precisa ser um arquivo dentro da pasta, sem \"/\" nem ponto no início: \"../phone-a.mov\""},
+       "$.variants[0]: o nome da saída precisa ser um arquivo dentro da pasta, sem \"/\" nem ponto "
+       "no início: \"../phone-a.mov\""},
       {R"({"project":"base.pravelin","output":{"name":"{model}.mp4"},"variants":[{}]})",
        "$.variants[0]: o nome \"phone-a.mp4\" precisa terminar em .mov para o formato prores"},
       {"{" + head + R"("variants":[{}],"matrix":{"a":[{}]}})",
-       "$: o plano precisa de \"variants\" (uma lista) ou \"matrix\" (eixos combinados), e só um deles"},
+       "$: o plano precisa de \"variants\" (uma lista) ou \"matrix\" (eixos combinados), e só um "
+       "deles"},
       {"{" + head + R"("variants":[{"colour":"Preto","device":2}]})",
        "$.variants[0].colour: campo desconhecido\n"
        "$.variants[0].device: o projeto não tem o aparelho 2 (tem 2, contados de 0)"},
@@ -99,8 +104,9 @@ TEST(Plan, MatrixExpandsEveryCombinationInAxisOrder) {
   ASSERT_EQ(plan->variants.size(), 8U);
   std::vector<std::string> names;
   for (const auto& v : plan->variants) names.push_back(v.output);
-  EXPECT_EQ(names, (std::vector<std::string>{"phone-a-Preto-pt.mov", "phone-a-Preto-en.mov", "phone-a-Prata-pt.mov",
-                                             "phone-a-Prata-en.mov", "5-pt.mp4", "6-en.mp4", "7-pt.mp4", "8-en.mp4"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"phone-a-Preto-pt.mov", "phone-a-Preto-en.mov",
+                                             "phone-a-Prata-pt.mov", "phone-a-Prata-en.mov",
+                                             "5-pt.mp4", "6-en.mp4", "7-pt.mp4", "8-en.mp4"}));
   EXPECT_EQ(plan->folder, f.dir.path() / "saida");
   const auto& v = plan->variants[5];  // phone-b, Preto, en (device 1 in Preto too)
   EXPECT_EQ(v.where, "$.matrix.model[1] + $.matrix.color[0] + $.matrix.lang[1]");
@@ -172,8 +178,9 @@ TEST(Slurm, TasksCoverEveryFrameRangeOfEveryVariant) {
   // 0.25 s at 12 fps is 3 frames: ranges 0-1 and 2-2 for each variant.
   EXPECT_EQ(files->task_count, 4U);
   const std::string part = (plan->folder / "slurm" / "partes" / "Preto" / "parte-001").string();
-  EXPECT_NE(files->tasks.find("\t" + part + ".mov\tprores\t1080\t12\t2-2\t" + part + ".resultado\n"),
-            std::string::npos)
+  EXPECT_NE(
+      files->tasks.find("\t" + part + ".mov\tprores\t1080\t12\t2-2\t" + part + ".resultado\n"),
+      std::string::npos)
       << files->tasks;
   EXPECT_NE(files->render.find("#SBATCH --array=0-3\n"), std::string::npos);
   EXPECT_NE(files->render.find("#SBATCH --partition=render\n"), std::string::npos);

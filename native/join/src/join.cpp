@@ -148,8 +148,8 @@ Result<PartScan> scan_part(const fs::path& path) {
 bool same_stream(const AVCodecParameters& a, const AVCodecParameters& b) {
   return a.codec_id == b.codec_id && a.width == b.width && a.height == b.height &&
          a.format == b.format && a.extradata_size == b.extradata_size &&
-         (a.extradata_size == 0 || std::memcmp(a.extradata, b.extradata,
-                                               static_cast<std::size_t>(a.extradata_size)) == 0);
+         (a.extradata_size == 0 ||
+          std::memcmp(a.extradata, b.extradata, static_cast<std::size_t>(a.extradata_size)) == 0);
 }
 
 Status join_movies(const std::vector<fs::path>& parts, const fs::path& out, int fps) {
@@ -368,8 +368,8 @@ Status join_archives(const std::vector<fs::path>& parts, const fs::path& out) {
       return reader.failure();
     }
     archive_entry* entry = nullptr;
-    for (std::uint64_t local = 0;
-         archive_read_next_header(reader->get(), &entry) == ARCHIVE_OK; ++local, ++global) {
+    for (std::uint64_t local = 0; archive_read_next_header(reader->get(), &entry) == ARCHIVE_OK;
+         ++local, ++global) {
       const std::string name = archive_entry_pathname(entry);
       const auto split = split_entry_name(name);
       // Each part numbers its frames from 0 in storage order.

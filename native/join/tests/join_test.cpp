@@ -1,5 +1,7 @@
 // The joiner against real encodes: parts made by FFmpeg's own command line
 // from one source must join into the frames, order and times of the whole.
+#include "join/join.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/testing/temp_dir.hpp"
-#include "join/join.hpp"
 
 namespace fs = std::filesystem;
 using pravelin::join::joined_timestamp;
@@ -59,9 +60,10 @@ std::vector<std::string> frame_hashes(const fs::path& file, const std::string& d
 }
 
 std::vector<std::string> frame_times(const fs::path& file) {
-  return lines(run("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time"
-                   " -of csv=p=0 '" +
-                   file.string() + "' | sed '/^$/d'"));
+  return lines(
+      run("ffprobe -v error -select_streams v:0 -show_entries frame=best_effort_timestamp_time"
+          " -of csv=p=0 '" +
+          file.string() + "' | sed '/^$/d'"));
 }
 
 }  // namespace
@@ -77,10 +79,16 @@ TEST(JoinedTimestamp, PlacesEachPartAtItsFirstFrame) {
   const Case cases[] = {
       {"frame-rate time base", 3, {0, {1, 24}, 10, 24}, {1, 24}, 13},
       {"fine MP4 time scale", 3 * 512, {0, {1, 12288}, 10, 24}, {1, 12288}, 13 * 512},
-      {"B-frame decode time before the first frame", -2 * 512, {0, {1, 12288}, 10, 24},
-       {1, 12288}, 8 * 512},
-      {"part that starts after 0 (edit list)", 1024 + 512, {1024, {1, 12288}, 10, 24},
-       {1, 12288}, 11 * 512},
+      {"B-frame decode time before the first frame",
+       -2 * 512,
+       {0, {1, 12288}, 10, 24},
+       {1, 12288},
+       8 * 512},
+      {"part that starts after 0 (edit list)",
+       1024 + 512,
+       {1024, {1, 12288}, 10, 24},
+       {1, 12288},
+       11 * 512},
       {"milliseconds, 30 fps", 33, {0, {1, 1000}, 30, 30}, {1, 1000}, 1033},
       {"other time base out", 3 * 3750, {0, {1, 90000}, 24, 24}, {1, 12288}, 27 * 512},
       {"first part", 5, {0, {1, 60}, 0, 60}, {1, 60}, 5},
@@ -110,8 +118,7 @@ TEST(JoinParts, MoviesJoinToTheWholeFramesAndTimes) {
       {"mov", "-c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le", ""},
       // B-frames: decode times run ahead of presentation times in every part.
       {"mp4", "-c:v libx264 -bf 3 -pix_fmt yuv420p -movflags +faststart", ""},
-      {"webm", "-c:v libvpx-vp9 -pix_fmt yuva420p -b:v 200k -deadline realtime",
-       "-c:v libvpx-vp9"},
+      {"webm", "-c:v libvpx-vp9 -pix_fmt yuva420p -b:v 200k -deadline realtime", "-c:v libvpx-vp9"},
   };
   const std::pair<int, int> ranges[] = {{0, 20}, {20, 33}, {33, 48}};
   for (const auto& c : cases) {
@@ -122,8 +129,8 @@ TEST(JoinParts, MoviesJoinToTheWholeFramesAndTimes) {
       const fs::path part = dir.path() / ("part" + std::to_string(from) + "." + c.ext);
       run("ffmpeg -v error -f lavfi -i 'testsrc2=size=160x90:rate=24,format=rgba,"
           "geq=r=r(X\\,Y):g=g(X\\,Y):b=b(X\\,Y):a=X' -vf 'trim=start_frame=" +
-          std::to_string(from) + ":end_frame=" + std::to_string(to) +
-          ",setpts=PTS-STARTPTS' " + c.encode + " -y '" + part.string() + "'");
+          std::to_string(from) + ":end_frame=" + std::to_string(to) + ",setpts=PTS-STARTPTS' " +
+          c.encode + " -y '" + part.string() + "'");
       parts.push_back(part);
       for (auto& hash : frame_hashes(part, c.decoder)) {
         expected.push_back(std::move(hash));
@@ -159,16 +166,18 @@ TEST(JoinParts, ArchivesRenumberFramesInTheWholeSequence) {
   run("python3 '" + script.string() + "' '" + dir.path().string() + "'");
   const auto out = dir.path() / "m.zip";
   ASSERT_TRUE(pravelin::join::join_parts({dir.path() / "a.zip", dir.path() / "b.zip"}, out, 24));
-  const auto listing = run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
-                           "print(' '.join(n + '=' + z.read(n).decode() for n in z.namelist()))\" '" +
-                           out.string() + "'");
+  const auto listing =
+      run("python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); "
+          "print(' '.join(n + '=' + z.read(n).decode() for n in z.namelist()))\" '" +
+          out.string() + "'");
   EXPECT_EQ(listing,
             "m_00.png=png m_0.pnga m_01.png=png m_1.pnga m_02.png=png m_2.pnga "
             "m_03.png=png m_3.pnga m_04.png=png m_4.pnga m_05.png=png m_5.pnga "
             "m_06.png=png m_0.pngb m_07.png=png m_1.pngb m_08.png=png m_2.pngb "
             "m_09.png=png m_3.pngb m_10.png=png m_4.pngb\n");
 
-  const auto refused = pravelin::join::join_parts({dir.path() / "bad.zip"}, dir.path() / "x.zip", 24);
+  const auto refused =
+      pravelin::join::join_parts({dir.path() / "bad.zip"}, dir.path() / "x.zip", 24);
   ASSERT_FALSE(refused);
   EXPECT_NE(refused.error().find("quadro fora de ordem"), std::string::npos) << refused.error();
   EXPECT_FALSE(fs::exists(dir.path() / "x.zip"));

@@ -1,9 +1,8 @@
 #include "shards/frames.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "common/files.hpp"
 #include "common/parse.hpp"
@@ -12,11 +11,14 @@ namespace pravelin {
 
 Result<FrameRange> parse_frame_range(std::string_view text) {
   const auto dash = text.find('-');
-  const auto first = dash == std::string_view::npos ? std::nullopt : parse_unsigned(text.substr(0, dash));
-  const auto last = dash == std::string_view::npos ? std::nullopt : parse_unsigned(text.substr(dash + 1));
+  const auto first =
+      dash == std::string_view::npos ? std::nullopt : parse_unsigned(text.substr(0, dash));
+  const auto last =
+      dash == std::string_view::npos ? std::nullopt : parse_unsigned(text.substr(dash + 1));
   if (!first || !last) {
-    return fail("--frames precisa ser A-B, dois números inteiros (quadros contados a partir de 0): " +
-                std::string(text));
+    return fail(
+        "--frames precisa ser A-B, dois números inteiros (quadros contados a partir de 0): " +
+        std::string(text));
   }
   if (*first > *last) {
     return fail("--frames invertido, o primeiro quadro vem depois do último: " + std::string(text));

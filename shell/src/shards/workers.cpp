@@ -227,8 +227,8 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
       break;
     }
   }
-  while (outcome && std::any_of(workers.begin(), workers.end(),
-                                [](const Worker& w) { return w.running; })) {
+  while (outcome &&
+         std::any_of(workers.begin(), workers.end(), [](const Worker& w) { return w.running; })) {
     std::vector<pollfd> fds{{g_signal_pipe[0], POLLIN, 0}};
     for (const auto& worker : workers) {
       if (worker.stdout_fd >= 0) {
@@ -247,8 +247,7 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
     }
     std::size_t polled = 1;
     for (auto& worker : workers) {
-      if (worker.stdout_fd >= 0 &&
-          (fds[polled++].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      if (worker.stdout_fd >= 0 && (fds[polled++].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buffer[4096];
         const auto n = ::read(worker.stdout_fd, buffer, sizeof buffer);
         if (n > 0) {

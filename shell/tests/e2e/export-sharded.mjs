@@ -71,12 +71,15 @@ export function workerPids(stderr) {
   );
 }
 
-/** Presentation times of every frame, as ffprobe prints them. */
+/**
+ * Presentation times of every frame as the file stores them (its packets' times, sorted). The
+ * decoder's own guess is no use here: after a key frame with B-frames it reads N/A, in a
+ * single-process MP4 as much as in a joined one.
+ */
 export function frameTimes(file) {
   return execFileSync("ffprobe", [
-    "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=best_effort_timestamp_time",
-    "-of", "csv=p=0", file,
-  ]).toString().split("\n").filter(Boolean).map(Number);
+    "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=pts_time", "-of", "csv=p=0", file,
+  ]).toString().split("\n").filter(Boolean).map(Number).sort((a, b) => a - b);
 }
 
 /** One MD5 per decoded RGBA frame, in presentation order. */

@@ -78,7 +78,7 @@ TEST(ProjectFrameCount, CountsAsThePageDoes) {
   } cases[] = {
       {R"({"format":"pravelin","project":{"duration":2.6}})", 60, 156},
       {R"({"project":{"duration":3}})", 24, 72},
-      {R"({"project":{"duration":0.01}})", 60, 6},  // raised to 0.1 s
+      {R"({"project":{"duration":0.01}})", 60, 6},   // raised to 0.1 s
       {R"({"project":{"duration":0.0125}})", 1, 1},  // never 0 frames
       {R"({"project":{"duration":"3"}})", 24, std::nullopt},
       {R"({"project":{}})", 24, std::nullopt},
