@@ -51,6 +51,7 @@ Result<Running> start(const Job& job, std::size_t index, unsigned slot,
     args.push_back(std::move(arg));
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) {
     argv.push_back(arg.data());
   }
@@ -68,6 +69,7 @@ Result<Running> start(const Job& job, std::size_t index, unsigned slot,
   env_text.push_back("XDG_DATA_HOME=" + (slot_dir / "data").string());
   env_text.push_back("XDG_CACHE_HOME=" + (slot_dir / "cache").string());
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& entry : env_text) envp.push_back(entry.data());
   envp.push_back(nullptr);
   int fds[2];

@@ -186,7 +186,9 @@ Entry read_entry(const Json& json, const std::string& path, const fs::path& base
   }
   for (const auto& [key, value] : json.items()) {
     if (!kEntryFields.contains(key)) {
-      problems.add(path + "." + key, "campo desconhecido");
+      std::string where = path;
+      where.append(".").append(key);
+      problems.add(where, "campo desconhecido");
     }
   }
   read_settings(json, path, catalog, entry.settings, problems);
@@ -418,8 +420,10 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
           for (const auto& c : known->second) {
             names += (names.empty() ? "" : ", ") + c.name;
           }
-          problems.add(wanted->second.second, "cor desconhecida para " + model + ": \"" +
-                                                  wanted->second.first + "\" (use " + names + ")");
+          std::string message = "cor desconhecida para ";
+          message.append(model).append(": \"").append(wanted->second.first).append("\" (use ");
+          message.append(names).append(")");
+          problems.add(wanted->second.second, message);
           continue;
         }
         change.color_hex = color->hex;

@@ -57,6 +57,7 @@ Result<std::string> capture(const std::vector<std::string>& args, const fs::path
   }
   std::vector<std::string> copy = args;
   std::vector<char*> argv;
+  argv.reserve(copy.size() + 1);
   for (auto& arg : copy) argv.push_back(arg.data());
   argv.push_back(nullptr);
   const pid_t pid = ::fork();
@@ -291,7 +292,8 @@ int finish_slurm(const fs::path& work_file) {
       line["seconds"] = since;
       if (!message.empty()) {
         line["message"] = message;
-        failed.push_back(output + ": " + message);
+        failed.push_back(output);
+        failed.back().append(": ").append(message);
       } else if (!parts.empty()) {
         std::error_code ignored;
         fs::remove_all(parts.front().parent_path(), ignored);

@@ -114,7 +114,9 @@ try:
     plan["output"]["folder"] = "cluster"
     with open(os.path.join(work, "cluster.json"), "w") as f:
         json.dump(plan, f)
-    no_slurm = dict(env, PATH="/usr/local/bin:/bin")
+    empty = os.path.join(work, "sem-programas")
+    os.makedirs(empty)
+    no_slurm = dict(env, PATH=empty)
     r = run([batch, os.path.join(work, "cluster.json"), "--slurm"], env=no_slurm)
     check("missing sbatch named", r.returncode == 1 and "sbatch não encontrado" in r.stdout, r.stdout)
 

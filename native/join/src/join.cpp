@@ -225,7 +225,7 @@ Status join_movies(const std::vector<fs::path>& parts, const fs::path& out, int 
   std::optional<std::int64_t> last_dts;
   AvPacketPtr packet(av_packet_alloc());
   for (std::size_t k = 0; k < parts.size(); ++k) {
-    auto part = k == 0 ? std::move(first) : open_part(parts[k]);
+    auto part = open_part(parts[k]);
     if (!part) {
       return part.failure();
     }

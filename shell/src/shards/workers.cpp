@@ -117,6 +117,7 @@ Status start_worker(Worker& worker, const std::vector<std::string>& base) {
   std::vector<std::string> args = base;
   args.insert(args.end(), {"--export", worker.out.string(), "--frames", worker.range.text()});
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (auto& arg : args) {
     argv.push_back(arg.data());
   }
@@ -133,6 +134,7 @@ Status start_worker(Worker& worker, const std::vector<std::string>& base) {
   env_text.push_back("XDG_DATA_HOME=" + (worker.home / "data").string());
   env_text.push_back("XDG_CACHE_HOME=" + (worker.home / "cache").string());
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& entry : env_text) {
     envp.push_back(entry.data());
   }
@@ -312,6 +314,7 @@ Status sharded_export(const std::vector<std::string>& args, const ExportJob& job
     return status;
   }
   std::vector<fs::path> parts;
+  parts.reserve(workers.size());
   for (const auto& worker : workers) {
     parts.push_back(worker.out);
   }
