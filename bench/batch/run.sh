@@ -49,7 +49,7 @@ echo "batch of 8 variants, 360p 30 fps 1 s, $(nproc) cores; load before: $(uptim
 base=
 for n in 1 2 4; do
   plan "local-$n"
-  /usr/bin/time -f "%e %U %S" -o "$work/time-$n" "$batch" "$work/local-$n.json" --jobs "$n" >/dev/null 2>&1 || true
+  /usr/bin/time -q -f "%e %U %S" -o "$work/time-$n" "$batch" "$work/local-$n.json" --jobs "$n" >/dev/null 2>&1 || true
   read -r wall user sys <"$work/time-$n"
   base=${base:-$wall}
   ok=$(grep -c '"status":"ok"' "$work/local-$n/resumo.jsonl" || true)
