@@ -16,6 +16,7 @@ import {
   outputSizeFor,
   type ExportFormat,
   type ExportTarget,
+  type FrameSpan,
   type ImageFormat,
 } from "./formats";
 import { exportProRes } from "./prores";
@@ -52,6 +53,8 @@ export function makeFrameRenderer(project: Project, width: number, height: numbe
 
 export interface ExportDestination {
   path: string;
+  /** Only these frames, at their times in the whole movie (a part of a sharded export). */
+  frames?: FrameSpan;
 }
 
 export interface ExportState {
@@ -196,7 +199,9 @@ export const useExportStore = create<ExportState>()((set, get) => ({
     });
 
     const base = exportBaseName(project);
-    const times = frameTimes(project.duration, fps);
+    const span = destination?.frames;
+    const allTimes = frameTimes(project.duration, fps);
+    const times = span ? allTimes.slice(span.first, span.last + 1) : allTimes;
     const onProgress = (progress: ExportProgress) => set({ progress });
     let renderer: FrameRenderer | null = null;
     try {

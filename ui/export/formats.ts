@@ -93,6 +93,12 @@ export function frameCount(duration: number, fps: number): number {
   return Math.max(1, Math.floor(duration * fps + 0.5));
 }
 
+/** Frame indices from `first` to `last`, both included. */
+export interface FrameSpan {
+  first: number;
+  last: number;
+}
+
 /** Frame i at i / fps seconds; the end time itself is never a frame. */
 export function frameTimes(duration: number, fps: number): number[] {
   return Array.from({ length: frameCount(duration, fps) }, (_, i) => i / fps);

@@ -8,7 +8,13 @@ import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
-import { frameTimes, outputSizeFor, type ExportFormat } from "./formats";
+import {
+  frameCount,
+  frameTimes,
+  outputSizeFor,
+  type ExportFormat,
+  type FrameSpan,
+} from "./formats";
 import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
@@ -18,6 +24,8 @@ export interface ExportJob {
   format: string;
   height: number;
   fps: number;
+  /** "--frames A-B": only these frame indices (from 0, both included), at their times in the whole movie. */
+  frames?: FrameSpan;
   /** Test runs may shorten the readiness wait; real jobs never send it. */
   readyTimeoutMs?: number;
   /** Frames drawn exactly as the live viewport draws them (PRAVELIN_RENDER_REFERENCE=1). */
@@ -78,6 +86,11 @@ export function notReadyReason(
   const loading = scene.loading();
   if (loading) return `carregando ${loading.loaded}/${loading.total}: ${loading.item || "?"}`;
   return null;
+}
+
+/** The shell refuses this first when it can read the project; the page always checks. */
+export function outsideMovie(frames: FrameSpan, count: number): string {
+  return `--frames ${frames.first}-${frames.last} fora do filme, que tem ${count} quadros (0-${count - 1})`;
 }
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -163,15 +176,24 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       ok = true;
       return;
     }
+    const frames = job.frames;
+    if (frames) {
+      const count = frameCount(editorStore.getState().project.duration, job.fps);
+      if (frames.last >= count) throw new Error(outsideMovie(frames, count));
+    }
     const store = useExportStore.getState();
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
     const started = performance.now();
-    await useExportStore.getState().runVideo({ path: job.out });
+    await useExportStore.getState().runVideo({ path: job.out, frames });
     const { error, donePath } = useExportStore.getState();
-    const frames = frameTimes(editorStore.getState().project.duration, job.fps).length;
-    console.info(`[exportação] ${frames} quadros em ${Math.round(performance.now() - started)} ms`);
+    const rendered = frames
+      ? frames.last - frames.first + 1
+      : frameTimes(editorStore.getState().project.duration, job.fps).length;
+    console.info(
+      `[exportação] ${rendered} quadros em ${Math.round(performance.now() - started)} ms`,
+    );
     if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
     ok = !error;
     message = error ?? donePath ?? job.out;

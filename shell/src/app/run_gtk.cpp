@@ -15,6 +15,7 @@
 #include "platform/shell.hpp"
 #include "preview/preview.hpp"
 #include "updater/install.hpp"
+#include "shards/workers.hpp"
 
 namespace pravelin {
 
@@ -87,6 +88,10 @@ int run(int argc, char** argv) {
     const auto service = ensure_local_service(
         config, executable_dir(),
         std::filesystem::path(g_get_user_cache_dir()) / config.app_id / "acervo.log");
+    // "--frames" / "--workers": refused when malformed; several workers run here, windowless.
+    if (auto status = run_sharded_export(argc, argv, config.api_base)) {
+      return *status;
+    }
     ShellContext ctx;
     ctx.data_dir = std::filesystem::path(g_get_user_data_dir()) / config.app_id;
     ctx.resource_dir = resource_dir();

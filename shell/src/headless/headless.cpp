@@ -59,8 +59,12 @@ std::optional<std::uint32_t> in_range(std::optional<std::uint32_t> value, std::u
 
 Json ExportJob::to_json() const {
   // Paths may hold bytes that are not UTF-8; JSON text must be valid UTF-8.
-  return Json{
+  Json json{
       {"out", utf8_lossy(out)}, {"format", utf8_lossy(format)}, {"height", height}, {"fps", fps}};
+  if (frames) {
+    json["frames"] = Json{{"first", frames->first}, {"last", frames->last}};
+  }
+  return json;
 }
 
 std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args) {
@@ -78,6 +82,11 @@ std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args) 
   }
   if (auto fps = flag_value(args, "--fps")) {
     job.fps = in_range(parse_u32(*fps), kMinFps, kMaxFps).value_or(60);
+  }
+  if (auto frames = flag_value(args, "--frames")) {
+    if (auto range = parse_frame_range(*frames)) {
+      job.frames = *range;
+    }
   }
   return job;
 }

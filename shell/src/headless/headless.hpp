@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lib/command.hpp"
+#include "shards/frames.hpp"
 
 namespace pravelin {
 
@@ -28,6 +29,7 @@ struct ExportJob {
   std::string format = "prores";  // not validated here: the page reports what it cannot do
   std::uint32_t height = 1080;
   std::uint32_t fps = 60;
+  std::optional<FrameRange> frames{};  // "--frames A-B": only those frames (checked at start-up)
 
   Json to_json() const;
   bool operator==(const ExportJob&) const = default;

@@ -62,6 +62,9 @@ TEST(ParseExportJob, Table) {
       {argv_of({"--export", "x", "--height", "4320", "--fps", "120"}),
        ExportJob{"x", "prores", 4320, 120}},
       {argv_of({"--export", "x", "--height", "500"}), ExportJob{"x", "prores", 500, 60}},
+      // A range the page renders alone; a malformed one is refused before (see shards_test).
+      {argv_of({"--export", "x", "--frames", "10-19"}),
+       ExportJob{"x", "prores", 1080, 60, pravelin::FrameRange{10, 19}}},
   };
   for (const auto& c : cases) {
     std::string joined;

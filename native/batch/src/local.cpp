@@ -1,0 +1,323 @@
+#include "local.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "common/files.hpp"
+
+extern char** environ;
+
+namespace pravelin::batch {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int g_stop_pipe[2] = {-1, -1};
+extern "C" void on_stop(int signo) {
+  const unsigned char byte = static_cast<unsigned char>(signo);
+  [[maybe_unused]] const auto n = ::write(g_stop_pipe[1], &byte, 1);
+}
+
+struct Running {
+  std::size_t job = 0;
+  unsigned slot = 0;
+  pid_t pid = -1;
+  int out_fd = -1;
+  std::string output;
+  Clock::time_point started;
+};
+
+// The export in its own process group (its web processes with it), dying
+// with this program; standard output to a pipe, standard error to the log.
+Result<Running> start(const Job& job, std::size_t index, unsigned slot,
+                      const std::filesystem::path& folders, const LocalOptions& options) {
+  std::vector<std::string> args;
+  if (options.under_xvfb) {
+    args = {"xvfb-run", "-a"};
+  }
+  for (auto& arg : export_command(options.pravelin, job)) {
+    args.push_back(std::move(arg));
+  }
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
+  for (auto& arg : args) {
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  // Data and cache folders per slot: exports running side by side must not
+  // download and swap the same model and wallpaper files under each other.
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
+      env_text.emplace_back(entry);
+    }
+  }
+  const auto slot_dir = folders / ("vaga-" + std::to_string(slot));
+  env_text.push_back("XDG_DATA_HOME=" + (slot_dir / "data").string());
+  env_text.push_back("XDG_CACHE_HOME=" + (slot_dir / "cache").string());
+  std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
+  for (auto& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    return fail(std::string("pipe: ") + std::strerror(errno));
+  }
+  const int log = ::open(job.log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+      ::_exit(127);
+    }
+    ::dup2(null_in, STDIN_FILENO);
+    ::dup2(fds[1], STDOUT_FILENO);
+    if (log >= 0) {
+      ::dup2(log, STDERR_FILENO);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execvpe(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  if (log >= 0) ::close(log);
+  if (null_in >= 0) ::close(null_in);
+  if (pid < 0) {
+    ::close(fds[0]);
+    return fail(std::string("fork: ") + std::strerror(errno));
+  }
+  ::setpgid(pid, pid);
+  return Running{index, slot, pid, fds[0], {}, Clock::now()};
+}
+
+std::string result_line(const std::string& output) {
+  std::string last;
+  std::size_t start = 0;
+  while (start < output.size()) {
+    auto end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    if (line.starts_with("ok ") || line.starts_with("erro ")) last = line;
+    start = end + 1;
+  }
+  return last;
+}
+
+std::string duration_text(double seconds) {
+  const long s = std::lround(seconds);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+class Progress {
+ public:
+  Progress(std::size_t total, unsigned parallel)
+      : total_(total), parallel_(parallel), tty_(::isatty(STDOUT_FILENO) == 1) {}
+
+  void finished(const Job& job, const std::string& status, double seconds,
+                const std::string& message) {
+    ++done_;
+    if (status == "falhou") ++failed_;
+    if (status != "em dia") {
+      rendered_seconds_ += seconds;
+      ++rendered_;
+    }
+    if (tty_) {
+      std::printf("\r\033[K");
+    }
+    if (!tty_ || status == "falhou") {
+      std::printf("[%zu/%zu] %s %s (%.1f s)%s%s\n", done_, total_, status.c_str(),
+                  job.variant.output.c_str(), seconds, message.empty() ? "" : ": ",
+                  message.c_str());
+    }
+    draw();
+  }
+  void draw() {
+    if (!tty_) {
+      std::fflush(stdout);
+      return;
+    }
+    constexpr int width = 30;
+    const int filled = total_ == 0 ? width : static_cast<int>(width * done_ / total_);
+    std::string bar(static_cast<std::size_t>(filled), '#');
+    bar.resize(width, '-');
+    std::string eta = "--:--";
+    if (rendered_ > 0) {
+      const double left =
+          static_cast<double>(total_ - done_) * (rendered_seconds_ / rendered_) / parallel_;
+      eta = duration_text(left);
+    }
+    std::printf("\r\033[K[%s] %zu/%zu prontas, %zu falharam, faltam ~%s", bar.c_str(), done_,
+                total_, failed_, eta.c_str());
+    if (done_ == total_) std::printf("\n");
+    std::fflush(stdout);
+  }
+
+ private:
+  std::size_t total_;
+  unsigned parallel_;
+  bool tty_;
+  std::size_t done_ = 0;
+  std::size_t failed_ = 0;
+  std::size_t rendered_ = 0;
+  double rendered_seconds_ = 0;
+};
+
+}  // namespace
+
+int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
+  std::vector<std::string> summary(jobs.size());
+  std::vector<std::size_t> failed;
+  Progress progress(jobs.size(), options.parallel);
+  std::vector<std::size_t> queue;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (up_to_date(jobs[i])) {
+      summary[i] = summary_line(jobs[i], "em dia", 0, "");
+      progress.finished(jobs[i], "em dia", 0, "");
+    } else {
+      queue.push_back(i);
+    }
+  }
+
+  ::pipe2(g_stop_pipe, O_CLOEXEC | O_NONBLOCK);
+  struct sigaction action {};
+  action.sa_handler = on_stop;
+  sigemptyset(&action.sa_mask);
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signo, &action, nullptr);
+
+  std::vector<Running> running;
+  std::vector<bool> busy(options.parallel, false);
+  std::size_t next = 0;
+  char folders_pattern[] = "/tmp/pravelin-batch-XXXXXX";
+  const std::filesystem::path folders =
+      ::mkdtemp(folders_pattern) != nullptr ? folders_pattern : "/tmp";
+  bool stopped = false;
+  const auto finish = [&](Running& run, int status) {
+    Job& job = jobs[run.job];
+    const double seconds = std::chrono::duration<double>(Clock::now() - run.started).count();
+    const std::string line = result_line(run.output);
+    const bool good = WIFEXITED(status) && WEXITSTATUS(status) == 0 && line.starts_with("ok ");
+    std::string message;
+    if (good) {
+      if (auto marked = mark_done(job); !marked) message = marked.error();
+    } else {
+      forget_done(job);
+      message = line.starts_with("erro ") ? line.substr(5)
+                : WIFSIGNALED(status) ? "terminou pelo sinal " + std::to_string(WTERMSIG(status))
+                                      : "saiu sem resultado (veja " + job.log_file.string() + ")";
+      failed.push_back(run.job);
+    }
+    summary[run.job] = summary_line(job, good ? "ok" : "falhou", seconds, message);
+    progress.finished(job, good ? "ok" : "falhou", seconds, message);
+  };
+
+  while (!stopped && (next < queue.size() || !running.empty())) {
+    while (running.size() < options.parallel && next < queue.size()) {
+      const std::size_t index = queue[next++];
+      const auto slot =
+          static_cast<unsigned>(std::find(busy.begin(), busy.end(), false) - busy.begin());
+      auto run = start(jobs[index], index, slot, folders, options);
+      if (!run) {
+        summary[index] = summary_line(jobs[index], "falhou", 0, run.error());
+        failed.push_back(index);
+        progress.finished(jobs[index], "falhou", 0, run.error());
+        continue;
+      }
+      busy[slot] = true;
+      running.push_back(std::move(*run));
+    }
+    std::vector<pollfd> fds{{g_stop_pipe[0], POLLIN, 0}};
+    for (const auto& run : running) fds.push_back({run.out_fd, POLLIN, 0});
+    if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) {
+      stopped = true;
+      break;
+    }
+    std::vector<bool> ready(running.size());
+    for (std::size_t i = 0; i < running.size(); ++i) {
+      ready[i] = (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    }
+    for (std::size_t i = 0, k = 0; i < running.size(); ++k) {
+      if (!ready[k]) {
+        ++i;
+        continue;
+      }
+      char buffer[4096];
+      const auto n = ::read(running[i].out_fd, buffer, sizeof buffer);
+      if (n > 0) {
+        running[i].output.append(buffer, static_cast<std::size_t>(n));
+        ++i;
+        continue;
+      }
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        ++i;
+        continue;
+      }
+      ::close(running[i].out_fd);
+      int status = 0;
+      ::waitpid(running[i].pid, &status, 0);
+      ::kill(-running[i].pid, SIGKILL);  // web processes left behind
+      finish(running[i], status);
+      busy[running[i].slot] = false;
+      running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (stopped) {
+    for (auto& run : running) {
+      ::kill(-run.pid, SIGTERM);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    for (auto& run : running) {
+      ::kill(-run.pid, SIGKILL);
+      ::waitpid(run.pid, nullptr, 0);
+      ::close(run.out_fd);
+      summary[run.job] = summary_line(jobs[run.job], "interrompida", 0, "");
+    }
+  }
+
+  if (folders != "/tmp") {
+    std::error_code ignored;
+    std::filesystem::remove_all(folders, ignored);
+  }
+  std::string text;
+  for (const auto& line : summary) text += line;
+  if (auto written = write_file_atomic(options.summary, text); !written) {
+    std::fprintf(stderr, "erro não foi possível gravar o resumo: %s\n", written.error().c_str());
+  }
+  if (stopped) {
+    std::fprintf(stderr, "erro lote interrompido; rode de novo para continuar\n");
+    return 1;
+  }
+  if (!failed.empty()) {
+    std::sort(failed.begin(), failed.end());
+    std::fprintf(stderr, "erro %zu de %zu variações falharam:\n", failed.size(), jobs.size());
+    for (auto index : failed) {
+      std::fprintf(stderr, "  %s (%s)\n", jobs[index].variant.output.c_str(),
+                   jobs[index].variant.where.c_str());
+    }
+    return 1;
+  }
+  std::printf("ok %zu variações em %s\n", jobs.size(), options.summary.parent_path().c_str());
+  return 0;
+}
+
+}  // namespace pravelin::batch
