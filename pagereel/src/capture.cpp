@@ -203,10 +203,11 @@ gboolean on_timeout(gpointer data) {
 
 // Puts the snapshot on an opaque page-coloured canvas exactly `width` pixels
 // wide; the snapshot's own width can differ by a rounding pixel.
-PageImage flatten(cairo_surface_t* snapshot, int width, const std::uint8_t background[4]) {
+pravelin::Result<PageImage> flatten(cairo_surface_t* snapshot, int width,
+                                    const std::uint8_t background[4]) {
   const int sw = cairo_image_surface_get_width(snapshot);
   const int sh = cairo_image_surface_get_height(snapshot);
-  if (sw <= 0 || sh <= 0) throw CaptureError("a página não tem conteúdo para gravar");
+  if (sw <= 0 || sh <= 0) return pravelin::fail("a página não tem conteúdo para gravar");
   const double factor = static_cast<double>(width) / sw;
   const int height = std::clamp(static_cast<int>(std::lround(sh * factor)), 1, kMaxPageHeight);
 
@@ -216,7 +217,7 @@ PageImage flatten(cairo_surface_t* snapshot, int width, const std::uint8_t backg
   std::memcpy(image.background, background, 4);
   Surface canvas(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   if (cairo_surface_status(canvas.get()) != CAIRO_STATUS_SUCCESS) {
-    throw CaptureError("página grande demais para gravar");
+    return pravelin::fail("página grande demais para gravar");
   }
   cairo_t* cr = cairo_create(canvas.get());
   cairo_set_source_rgb(cr, background[2] / 255.0, background[1] / 255.0, background[0] / 255.0);
@@ -241,9 +242,9 @@ PageImage flatten(cairo_surface_t* snapshot, int width, const std::uint8_t backg
 
 }  // namespace
 
-PageImage capture_page(const Options& options) {
+pravelin::Result<PageImage> capture_page(const Options& options) {
   if (!gtk_init_check(nullptr, nullptr)) {
-    throw CaptureError("não há tela disponível para desenhar a página");
+    return pravelin::fail("não há tela disponível para desenhar a página");
   }
   Session s;
   s.options = &options;
@@ -287,8 +288,8 @@ PageImage capture_page(const Options& options) {
   data.reset();
   g_main_loop_unref(s.loop);
 
-  if (!s.error.empty()) throw CaptureError(s.error);
-  if (!snapshot) throw CaptureError("falha ao fotografar a página");
+  if (!s.error.empty()) return pravelin::fail(s.error);
+  if (!snapshot) return pravelin::fail("falha ao fotografar a página");
 
   // The canvas colour comes from the root element, else from the body.
   std::uint8_t background[4] = {255, 255, 255, 255};

@@ -3,17 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/result.hpp"
 #include "options.hpp"
 
 namespace pagereel {
-
-struct CaptureError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct PageImage {
   int width = 0;                   // device pixels, equal to Options::pixel_width()
@@ -22,7 +18,7 @@ struct PageImage {
   std::uint8_t background[4] = {255, 255, 255, 255};  // B, G, R, A of the page's background
 };
 
-// Needs a display. Throws CaptureError with the reason shown to the user.
-PageImage capture_page(const Options& options);
+// Needs a display. Fails with the reason shown to the user.
+pravelin::Result<PageImage> capture_page(const Options& options);
 
 }  // namespace pagereel

@@ -3,36 +3,37 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "common/result.hpp"
 
 namespace pagereel {
 
-struct EncoderError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
+// Every failure is the text shown to the user ("falha ao codificar o vídeo…").
 class Encoder {
  public:
   // `width` and `height` are the picture's size; the coded size is rounded up
   // to even numbers, as 4:2:0 needs.
-  Encoder(const std::string& path, int width, int height, int fps);
+  static pravelin::Result<std::unique_ptr<Encoder>> open(const std::string& path, int width,
+                                                         int height, int fps);
   ~Encoder();
   Encoder(const Encoder&) = delete;
   Encoder& operator=(const Encoder&) = delete;
 
-  // The next frame to fill: planes Y, U, V at the coded size. Fill it
-  // completely, then call `send_frame`.
+  // Starts the next frame; then fill its planes Y, U, V (at the coded size)
+  // completely and call `send_frame`.
+  pravelin::Status begin_frame();
   std::uint8_t* plane(int index);
   int stride(int index) const;
-  void send_frame();
+  pravelin::Status send_frame();
   // Flushes the encoder and writes the trailer. Without it the file is removed.
-  void finish();
+  pravelin::Status finish();
 
   int coded_width() const;
   int coded_height() const;
 
  private:
+  Encoder();
   struct State;
   std::unique_ptr<State> s_;
 };

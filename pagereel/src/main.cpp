@@ -48,9 +48,14 @@ void copy_row(std::uint8_t* out, const std::uint8_t* in, int count, int width) {
   if (width > count) std::memset(out + count, in[count - 1], width - count);
 }
 
-void encode(const pagereel::Options& o, const pagereel::PageImage& image) {
-  const pagereel::YuvPage page = pagereel::convert_page(image);
-  pagereel::Encoder encoder(o.output, o.pixel_width(), o.pixel_height(), pagereel::kFps);
+pravelin::Status encode(const pagereel::Options& o, const pagereel::PageImage& image) {
+  const auto converted = pagereel::convert_page(image);
+  if (!converted) return converted.failure();
+  const pagereel::YuvPage& page = *converted;
+  auto opened =
+      pagereel::Encoder::open(o.output, o.pixel_width(), o.pixel_height(), pagereel::kFps);
+  if (!opened) return opened.failure();
+  pagereel::Encoder& encoder = **opened;
   const int w = encoder.coded_width();
   const int h = encoder.coded_height();
   // Rows shared by a chroma sample must come from the same source, so the safe
@@ -61,6 +66,7 @@ void encode(const pagereel::Options& o, const pagereel::PageImage& image) {
 
   for (int offset : pagereel::scroll_offsets(page.height, visible, o.scale)) {
     offset &= ~1;
+    if (auto started = encoder.begin_frame(); !started) return started;
     std::uint8_t* y_plane = encoder.plane(0);
     for (int row = 0; row < h; ++row) {
       std::uint8_t* out = y_plane + static_cast<size_t>(row) * encoder.stride(0);
@@ -86,26 +92,30 @@ void encode(const pagereel::Options& o, const pagereel::PageImage& image) {
         }
       }
     }
-    encoder.send_frame();
+    if (auto sent = encoder.send_frame(); !sent) return sent;
   }
-  encoder.finish();
+  return encoder.finish();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string error;
-  auto options = pagereel::parse_options(argc, argv, error);
+  const auto options = pagereel::parse_options(argc, argv);
   if (!options) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+    std::fprintf(stderr, "%s\n", options.error().c_str());
     return 2;
   }
   const int err_fd = quiet_stderr();
+  std::string failure;
   try {
-    const pagereel::PageImage page = pagereel::capture_page(*options);
-    encode(*options, page);
+    const auto page = pagereel::capture_page(*options);
+    const auto encoded = page ? encode(*options, *page) : page.failure();
+    if (!encoded) failure = encoded.error();
   } catch (const std::exception& e) {
-    report(err_fd, e.what());
+    failure = e.what();  // out of memory for a very large page
+  }
+  if (!failure.empty()) {
+    report(err_fd, failure);
     std::remove(options->output.c_str());
     return 1;
   }

@@ -33,42 +33,34 @@ int Options::pixel_safe_top() const {
   return std::min(pixel_height(), static_cast<int>(std::lround(safe_top * scale)));
 }
 
-std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error) {
+pravelin::Result<Options> parse_options(int argc, const char* const* argv) {
   if (argc != 7) {
-    error = kUsage;
-    return std::nullopt;
+    return pravelin::fail(kUsage);
   }
   Options o;
   o.url = argv[1];
   o.output = argv[6];
   std::string_view url = o.url;
   if (!url.starts_with("http://") && !url.starts_with("https://")) {
-    error = "endereço inválido (use http:// ou https://): " + o.url;
-    return std::nullopt;
+    return pravelin::fail("endereço inválido (use http:// ou https://): " + o.url);
   }
   if (!parse_int(argv[2], o.width) || o.width < 1 || o.width > kMaxCss) {
-    error = std::string("largura inválida: ") + argv[2];
-    return std::nullopt;
+    return pravelin::fail(std::string("largura inválida: ") + argv[2]);
   }
   if (!parse_int(argv[3], o.height) || o.height < 1 || o.height > kMaxCss) {
-    error = std::string("altura inválida: ") + argv[3];
-    return std::nullopt;
+    return pravelin::fail(std::string("altura inválida: ") + argv[3]);
   }
   if (!parse_double(argv[4], o.scale) || o.scale <= 0 || o.scale > kMaxScale) {
-    error = std::string("escala inválida: ") + argv[4];
-    return std::nullopt;
+    return pravelin::fail(std::string("escala inválida: ") + argv[4]);
   }
   if (!parse_int(argv[5], o.safe_top) || o.safe_top < 0 || o.safe_top >= o.height) {
-    error = std::string("topo seguro inválido: ") + argv[5];
-    return std::nullopt;
+    return pravelin::fail(std::string("topo seguro inválido: ") + argv[5]);
   }
   if (o.output.empty()) {
-    error = "caminho de saída vazio";
-    return std::nullopt;
+    return pravelin::fail("caminho de saída vazio");
   }
   if (o.pixel_width() < 2 || o.pixel_height() < 2) {
-    error = "vídeo pequeno demais";
-    return std::nullopt;
+    return pravelin::fail("vídeo pequeno demais");
   }
   return o;
 }

@@ -1,8 +1,9 @@
 // Command line of the recorder: six arguments, in the order the shell passes them.
 #pragma once
 
-#include <optional>
 #include <string>
+
+#include "common/result.hpp"
 
 namespace pagereel {
 
@@ -23,8 +24,7 @@ struct Options {
 inline constexpr const char* kUsage =
     "uso: pagereel <endereço> <largura> <altura> <escala> <topo seguro> <saida.mp4>";
 
-// Parses argv[1..6]. On failure returns nothing and sets `error` to a message
-// that says which argument is wrong.
-std::optional<Options> parse_options(int argc, const char* const* argv, std::string& error);
+// Parses argv[1..6]. Fails with a message that says which argument is wrong.
+pravelin::Result<Options> parse_options(int argc, const char* const* argv);
 
 }  // namespace pagereel

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "common/ffmpeg.hpp"
-#include "encoder.hpp"
 
 namespace pagereel {
 
@@ -25,7 +24,7 @@ YuvColour to_yuv(const std::uint8_t bgra[4]) {
           clamp_byte(128 + (r - luma) / 1.5748 * 224.0 / 255.0)};
 }
 
-YuvPage convert_page(const PageImage& page) {
+pravelin::Result<YuvPage> convert_page(const PageImage& page) {
   YuvPage out;
   out.width = page.width;
   out.height = page.height;
@@ -39,7 +38,7 @@ YuvPage convert_page(const PageImage& page) {
   pravelin::SwsContextPtr sws(sws_getContext(
       page.width, page.height, AV_PIX_FMT_BGRA, page.width, page.height, AV_PIX_FMT_YUV420P,
       SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
-  if (!sws) throw EncoderError("falha ao codificar o vídeo: conversor de cores indisponível");
+  if (!sws) return pravelin::fail("falha ao codificar o vídeo: conversor de cores indisponível");
   // Full-range RGB in, studio-range BT.709 out, matching the stream's tags.
   const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
   sws_setColorspaceDetails(sws.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);

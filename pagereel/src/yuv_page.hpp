@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture.hpp"
+#include "common/result.hpp"
 
 namespace pagereel {
 
@@ -24,7 +25,7 @@ struct YuvPage {
 // Converts an opaque BGRA colour to the same Y'CbCr the page is converted to.
 YuvColour to_yuv(const std::uint8_t bgra[4]);
 
-// Throws EncoderError when the converter cannot be made.
-YuvPage convert_page(const PageImage& page);
+// Fails when the converter cannot be made.
+pravelin::Result<YuvPage> convert_page(const PageImage& page);
 
 }  // namespace pagereel

@@ -26,6 +26,8 @@
 #include <string>
 #include <thread>
 
+#include "common/gobject.hpp"
+
 namespace {
 
 constexpr const char* kOpen = "pravelin-frames-open";
@@ -36,8 +38,8 @@ struct Job {
   enum class Kind { Write, Close } kind;
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
-  JSCValue* value = nullptr;
-  JSCValue* done = nullptr;
+  pravelin::GPtr<JSCValue> value;
+  pravelin::GPtr<JSCValue> done;
   std::string error;  // filled in by the writer
 };
 
@@ -128,11 +130,7 @@ class Writer {
   // Back on the page's thread: answer and let go of the JavaScript values.
   static gboolean finish(gpointer data) {
     auto* job = static_cast<Job*>(data);
-    answer(job->done, job->error);
-    if (job->value != nullptr) {
-      g_object_unref(job->value);
-    }
-    g_object_unref(job->done);
+    answer(job->done.get(), job->error);
     delete job;
     return G_SOURCE_REMOVE;
   }
@@ -142,14 +140,11 @@ class Writer {
     if (!jsc_value_is_function(done)) {
       return;
     }
-    JSCValue* result =
+    const pravelin::GPtr<JSCValue> result(
         error.empty()
             ? jsc_value_function_call(done, JSC_TYPE_VALUE,
                                       jsc_value_new_null(jsc_value_get_context(done)), G_TYPE_NONE)
-            : jsc_value_function_call(done, G_TYPE_STRING, error.c_str(), G_TYPE_NONE);
-    if (result != nullptr) {
-      g_object_unref(result);
-    }
+            : jsc_value_function_call(done, G_TYPE_STRING, error.c_str(), G_TYPE_NONE));
   }
 
  private:
@@ -165,36 +160,33 @@ WebKitWebExtension* g_extension = nullptr;
 Writer* g_writer = nullptr;
 
 void on_open_reply(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* done = static_cast<JSCValue*>(data);
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_extension_send_message_to_context_finish(
-      WEBKIT_WEB_EXTENSION(source), result, &error);
+  const pravelin::GPtr<JSCValue> done(static_cast<JSCValue*>(data));
+  pravelin::GErrorPtr error;
+  const pravelin::GPtr<WebKitUserMessage> reply(webkit_web_extension_send_message_to_context_finish(
+      WEBKIT_WEB_EXTENSION(source), result, pravelin::out_error(error)));
   std::string failure;
-  if (reply == nullptr) {
-    failure = error != nullptr ? error->message : "sem resposta do aplicativo";
-    g_clear_error(&error);
+  if (!reply) {
+    failure = error ? error->message : "sem resposta do aplicativo";
   } else {
     guint64 frame_size = 0;
     const char* text = "";
-    g_variant_get(webkit_user_message_get_parameters(reply), "(t&s)", &frame_size, &text);
-    GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+    g_variant_get(webkit_user_message_get_parameters(reply.get()), "(t&s)", &frame_size, &text);
+    GUnixFDList* fds = webkit_user_message_get_fd_list(reply.get());
     if (*text != '\0') {
       failure = text;
     } else if (fds == nullptr || g_unix_fd_list_get_length(fds) != 1) {
       failure = "entrada do codificador fechada";
     } else {
-      const int fd = g_unix_fd_list_get(fds, 0, &error);  // close-on-exec duplicate
+      // A close-on-exec duplicate.
+      const int fd = g_unix_fd_list_get(fds, 0, pravelin::out_error(error));
       if (fd < 0) {
-        failure = error != nullptr ? error->message : "entrada do codificador fechada";
-        g_clear_error(&error);
+        failure = error ? error->message : "entrada do codificador fechada";
       } else {
         g_writer->set_output(fd, frame_size);
       }
     }
-    g_object_unref(reply);
   }
-  Writer::answer(done, failure);
-  g_object_unref(done);
+  Writer::answer(done.get(), failure);
 }
 
 void frames_open(JSCValue* done, gpointer) {
@@ -225,14 +217,14 @@ void frames_write(JSCValue* frame, JSCValue* done, gpointer) {
   auto* job = new Job{Job::Kind::Write,
                       static_cast<const std::uint8_t*>(data),
                       size,
-                      JSC_VALUE(g_object_ref(frame)),
-                      JSC_VALUE(g_object_ref(done)),
+                      pravelin::g_ref(frame),
+                      pravelin::g_ref(done),
                       {}};
   g_writer->push(job);
 }
 
 void frames_close(JSCValue* done, gpointer) {
-  g_writer->push(new Job{Job::Kind::Close, nullptr, 0, nullptr, JSC_VALUE(g_object_ref(done)), {}});
+  g_writer->push(new Job{Job::Kind::Close, nullptr, 0, nullptr, pravelin::g_ref(done), {}});
 }
 
 // Only the top frame of the shell's own pages gets the functions, as it gets
@@ -242,23 +234,21 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
   if (!webkit_frame_is_main_frame(frame)) {
     return;
   }
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* api = jsc_value_new_object(context, nullptr, nullptr);
+  const pravelin::GPtr<JSCContext> context(
+      webkit_frame_get_js_context_for_script_world(frame, world));
+  const pravelin::GPtr<JSCValue> api(jsc_value_new_object(context.get(), nullptr, nullptr));
   auto define = [&](const char* name, GCallback callback, guint arguments) {
-    JSCValue* fn = arguments == 1
-                       ? jsc_value_new_function(context, name, callback, nullptr, nullptr,
+    const pravelin::GPtr<JSCValue> fn(
+        arguments == 1 ? jsc_value_new_function(context.get(), name, callback, nullptr, nullptr,
                                                 G_TYPE_NONE, 1, JSC_TYPE_VALUE)
-                       : jsc_value_new_function(context, name, callback, nullptr, nullptr,
-                                                G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-    jsc_value_object_set_property(api, name, fn);
-    g_object_unref(fn);
+                       : jsc_value_new_function(context.get(), name, callback, nullptr, nullptr,
+                                                G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+    jsc_value_object_set_property(api.get(), name, fn.get());
   };
   define("open", G_CALLBACK(frames_open), 1);
   define("write", G_CALLBACK(frames_write), 2);
   define("close", G_CALLBACK(frames_close), 1);
-  jsc_context_set_value(context, "__PRAVELIN_FRAMES__", api);
-  g_object_unref(api);
-  g_object_unref(context);
+  jsc_context_set_value(context.get(), "__PRAVELIN_FRAMES__", api.get());
 }
 
 }  // namespace

@@ -88,14 +88,13 @@ std::optional<fs::path> find_acervo(const fs::path& exe_dir) {
   return std::nullopt;
 }
 
-std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const std::string& host,
-                                                  int port, const fs::path& log,
-                                                  std::chrono::milliseconds wait,
-                                                  std::string& error) {
+Result<std::unique_ptr<LocalService>> LocalService::start(const fs::path& program,
+                                                          const std::string& host, int port,
+                                                          const fs::path& log,
+                                                          std::chrono::milliseconds wait) {
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
+    return fail(std::strerror(errno));
   }
   int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (log_fd < 0) {
@@ -143,8 +142,7 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const
   }
   if (pid < 0) {
     ::close(out[0]);
-    error = std::strerror(fork_errno);
-    return nullptr;
+    return fail(std::strerror(fork_errno));
   }
 
   // The service prints its address once it listens.
@@ -172,9 +170,8 @@ std::unique_ptr<LocalService> LocalService::start(const fs::path& program, const
   const auto newline = line.find('\n');
   if (newline == std::string::npos) {
     stop_process(pid);
-    error = ended ? "o programa terminou antes de escutar (veja " + log.string() + ")"
-                  : "o programa não escutou a tempo";
-    return nullptr;
+    return fail(ended ? "o programa terminou antes de escutar (veja " + log.string() + ")"
+                      : "o programa não escutou a tempo");
   }
   return std::unique_ptr<LocalService>(new LocalService(pid, line.substr(0, newline)));
 }
@@ -198,20 +195,19 @@ std::unique_ptr<LocalService> ensure_local_service(const AppConfig& config, cons
   }
   std::error_code ec;
   fs::create_directories(log.parent_path(), ec);
-  std::string error;
   auto service = LocalService::start(*program, kDefaultApiHost, kDefaultApiPort, log,
-                                     std::chrono::milliseconds(10'000), error);
+                                     std::chrono::milliseconds(10'000));
   if (!service) {
     // Another Pravelin starting at the same moment may have won the port.
     if (!answers(kDefaultApiHost, kDefaultApiPort, probe)) {
       std::fprintf(stderr, "pravelin: não foi possível iniciar o acervo (%s): %s\n",
-                   program->c_str(), error.c_str());
+                   program->c_str(), service.error().c_str());
     }
     return nullptr;
   }
   std::fprintf(stderr, "pravelin: serviço de modelos iniciado em %s (processo %d)\n",
-               service->address().c_str(), static_cast<int>(service->pid()));
-  return service;
+               (*service)->address().c_str(), static_cast<int>((*service)->pid()));
+  return std::move(*service);
 }
 
 }  // namespace pravelin

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.hpp"
 #include "lib/app_config.hpp"
 
 namespace pravelin {
@@ -33,13 +34,13 @@ class LocalService {
  public:
   // Starts `program` listening on host:port, its standard error going to
   // `log`, and waits until it listens (its first output line is its address).
-  // Nothing when it did not start or listen within `wait`; `error` says why.
+  // Fails, saying why, when it did not start or listen within `wait`.
   // The process is killed if the thread that started it ends, so call this
   // from the main thread.
-  static std::unique_ptr<LocalService> start(const std::filesystem::path& program,
-                                             const std::string& host, int port,
-                                             const std::filesystem::path& log,
-                                             std::chrono::milliseconds wait, std::string& error);
+  static Result<std::unique_ptr<LocalService>> start(const std::filesystem::path& program,
+                                                     const std::string& host, int port,
+                                                     const std::filesystem::path& log,
+                                                     std::chrono::milliseconds wait);
 
   LocalService(const LocalService&) = delete;
   LocalService& operator=(const LocalService&) = delete;

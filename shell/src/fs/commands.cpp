@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "common/result.hpp"
+
 namespace pravelin {
 
 namespace fs = std::filesystem;
@@ -15,17 +17,16 @@ namespace {
 
 std::string describe(const std::error_code& ec) { return ec.message(); }
 
-// Reads a whole file; on failure returns the error text instead.
-bool read_all(const fs::path& path, Bytes& out, std::string& error) {
+// Reads a whole file.
+Result<Bytes> read_all(const fs::path& path) {
+  Bytes out;
   std::error_code ec;
   if (fs::is_directory(path, ec)) {
-    error = "é uma pasta";
-    return false;
+    return fail("é uma pasta");
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    error = std::strerror(errno);
-    return false;
+    return fail(std::strerror(errno));
   }
   in.seekg(0, std::ios::end);
   const auto size = in.tellg();
@@ -34,42 +35,39 @@ bool read_all(const fs::path& path, Bytes& out, std::string& error) {
     out.resize(static_cast<std::size_t>(size));
   }
   if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-    error = "leitura incompleta";
-    return false;
+    return fail("leitura incompleta");
   }
-  return true;
+  return out;
 }
 
 // Writes through a temporary file beside the target and renames it over the
 // target, so a failed write never leaves a half-written document behind.
-bool write_all(const fs::path& path, const std::uint8_t* data, std::size_t size,
-               std::string& error) {
+Status write_all(const fs::path& path, const std::uint8_t* data, std::size_t size) {
   fs::path tmp = path;
   tmp += ".gravando";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) {
-      error = std::strerror(errno);
-      return false;
+      return fail(std::strerror(errno));
     }
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.flush();
     if (!out) {
-      error = std::strerror(errno);
+      const std::string why = std::strerror(errno);
       out.close();
       std::error_code ignored;
       fs::remove(tmp, ignored);
-      return false;
+      return fail(why);
     }
   }
   std::error_code ec;
   fs::rename(tmp, path, ec);
   if (ec) {
-    error = describe(ec);
+    const std::string why = describe(ec);
     fs::remove(tmp, ec);
-    return false;
+    return fail(why);
   }
-  return true;
+  return ok();
 }
 
 // Every file operation needs an absolute path; a relative one would depend
@@ -98,12 +96,11 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     if (!absolute_path(args, inv, path, error)) {
       return error;
     }
-    Bytes data;
-    std::string why;
-    if (!read_all(path, data, why)) {
-      return Reply::fail("não foi possível ler " + path.string() + ": " + why);
+    const auto data = read_all(path);
+    if (!data) {
+      return Reply::fail("não foi possível ler " + path.string() + ": " + data.error());
     }
-    return Reply::ok(std::string(data.begin(), data.end()));
+    return Reply::ok(std::string(data->begin(), data->end()));
   });
 
   table.add("plugin:fs|read_file", Runs::OnWorker, [](const Invocation& inv) {
@@ -113,12 +110,11 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     if (!absolute_path(args, inv, path, error)) {
       return error;
     }
-    Bytes data;
-    std::string why;
-    if (!read_all(path, data, why)) {
-      return Reply::fail("não foi possível ler " + path.string() + ": " + why);
+    auto data = read_all(path);
+    if (!data) {
+      return Reply::fail("não foi possível ler " + path.string() + ": " + data.error());
     }
-    return Reply::binary_data(std::move(data));
+    return Reply::binary_data(std::move(*data));
   });
 
   table.add("plugin:fs|write_text_file", Runs::OnWorker, [](const Invocation& inv) {
@@ -129,10 +125,10 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     if (!absolute_path(args, inv, path, error)) {
       return error;
     }
-    std::string why;
-    if (!write_all(path, reinterpret_cast<const std::uint8_t*>(contents.data()), contents.size(),
-                   why)) {
-      return Reply::fail("não foi possível gravar " + path.string() + ": " + why);
+    if (auto written = write_all(path, reinterpret_cast<const std::uint8_t*>(contents.data()),
+                                 contents.size());
+        !written) {
+      return Reply::fail("não foi possível gravar " + path.string() + ": " + written.error());
     }
     return Reply::ok();
   });
@@ -147,9 +143,8 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     if (!absolute_path(args, inv, path, error)) {
       return error;
     }
-    std::string why;
-    if (!write_all(path, inv.body.data(), inv.body.size(), why)) {
-      return Reply::fail("não foi possível gravar " + path.string() + ": " + why);
+    if (auto written = write_all(path, inv.body.data(), inv.body.size()); !written) {
+      return Reply::fail("não foi possível gravar " + path.string() + ": " + written.error());
     }
     return Reply::ok();
   });

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "common/gobject.hpp"
+
 namespace pravelin {
 
 AppConfig build_app_config(const char* (*getenv_fn)(const char*)) {
@@ -68,14 +70,12 @@ std::string page_url(const AppConfig& config, const WindowConfig& window) {
   if (window.label == "main") {
     return config.dev_url;
   }
-  gchar* resolved = g_uri_resolve_relative(config.dev_url.c_str(), window.page.c_str(),
-                                           G_URI_FLAGS_NONE, nullptr);
-  if (resolved == nullptr) {
+  const GCharPtr resolved(g_uri_resolve_relative(config.dev_url.c_str(), window.page.c_str(),
+                                                 G_URI_FLAGS_NONE, nullptr));
+  if (!resolved) {
     return config.dev_url;
   }
-  std::string out(resolved);
-  g_free(resolved);
-  return out;
+  return resolved.get();
 }
 
 }  // namespace pravelin

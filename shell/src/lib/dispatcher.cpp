@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/gobject.hpp"
+
 namespace pravelin {
 
 struct Dispatcher::Job {
@@ -47,11 +49,10 @@ Dispatcher::Dispatcher(const CommandTable& table, GMainContext* main_context, in
     : table_(table),
       main_context_(main_context != nullptr ? g_main_context_ref(main_context)
                                             : g_main_context_ref(g_main_context_default())) {
-  GError* error = nullptr;
-  pool_ = g_thread_pool_new(&Dispatcher::run_job, this, max_workers, FALSE, &error);
+  GErrorPtr error;
+  pool_ = g_thread_pool_new(&Dispatcher::run_job, this, max_workers, FALSE, out_error(error));
   if (pool_ == nullptr) {
-    std::string text = error != nullptr ? error->message : "?";
-    g_clear_error(&error);
+    const std::string text = error ? take_error(std::move(error)) : "?";
     throw std::runtime_error("não foi possível criar o grupo de tarefas: " + text);
   }
 }
@@ -78,11 +79,10 @@ bool Dispatcher::dispatch(Invocation&& inv, Answer answer) {
     return true;
   }
   auto* job = new Job{entry, std::move(inv), std::move(answer)};
-  GError* error = nullptr;
-  if (!g_thread_pool_push(pool_, job, &error)) {
+  GErrorPtr error;
+  if (!g_thread_pool_push(pool_, job, out_error(error))) {
     std::unique_ptr<Job> owned(job);
-    std::string text = error != nullptr ? error->message : "?";
-    g_clear_error(&error);
+    const std::string text = error ? take_error(std::move(error)) : "?";
     owned->answer(Reply::fail("não foi possível iniciar " + owned->entry->name + ": " + text));
   }
   return true;

@@ -1,7 +1,5 @@
 #include "lib/paths.hpp"
 
-#include <glib.h>
-
 #include <array>
 #include <utility>
 
@@ -39,13 +37,6 @@ std::string percent_decode(std::string_view text) {
     }
     out.push_back(text[i]);
   }
-  return out;
-}
-
-std::string to_valid_utf8(std::string_view bytes) {
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(valid);
-  g_free(valid);
   return out;
 }
 

@@ -12,9 +12,6 @@ namespace pravelin::paths {
 // digits after it passes through unchanged. The result may be invalid UTF-8.
 std::string percent_decode(std::string_view text);
 
-// Replaces invalid UTF-8 sequences with U+FFFD.
-std::string to_valid_utf8(std::string_view bytes);
-
 // True when `path` is `root` or lies below it, comparing whole components of
 // two already-normalised absolute paths ("/home/ana" does not contain "/home/anabel").
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& root);

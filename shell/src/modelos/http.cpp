@@ -30,41 +30,39 @@ Client::Client()
 
 Client::~Client() = default;
 
-std::optional<Client::StreamFailure> Client::stream(const std::string& url,
-                                                    const std::function<void(unsigned)>& on_status,
-                                                    const ChunkFn& on_chunk) {
-  using Stage = StreamFailure::Stage;
+Status Client::stream(const std::string& url, const std::function<void(unsigned)>& on_status,
+                      const ChunkFn& on_chunk) {
   GError* error = nullptr;
   std::unique_ptr<GUri, UriUnref> uri(
       g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
-  if (!uri) return StreamFailure{Stage::Send, take_message(error, "endereço inválido")};
+  if (!uri) return fail(take_message(error, "endereço inválido"));
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {
-    return StreamFailure{Stage::Send, std::string("esquema não suportado: ") + scheme};
+    return fail(std::string("esquema não suportado: ") + scheme);
   }
   GPtr<SoupMessage> message(soup_message_new_from_uri("GET", uri.get()));
   uri.reset();
   GPtr<GInputStream> body(soup_session_send(session_.get(), message.get(), nullptr, &error));
-  if (!body) return StreamFailure{Stage::Send, take_message(error, "sem resposta")};
+  if (!body) return fail(take_message(error, "sem resposta"));
   if (on_status) on_status(soup_message_get_status(message.get()));
 
   std::vector<char> chunk(kChunk);
   for (;;) {
     gssize n = g_input_stream_read(body.get(), chunk.data(), chunk.size(), nullptr, &error);
-    if (n < 0) return StreamFailure{Stage::Body, take_message(error, "erro de leitura")};
+    if (n < 0) return fail(take_message(error, "erro de leitura"));
     if (n == 0) break;
     on_chunk(chunk.data(), static_cast<std::size_t>(n));
   }
   g_input_stream_close(body.get(), nullptr, nullptr);
-  return std::nullopt;
+  return ok();
 }
 
 Result<Response> Client::get(const std::string& url) {
   Response response;
-  auto failure = stream(
+  auto streamed = stream(
       url, [&](unsigned status) { response.status = status; },
       [&](const char* data, std::size_t size) { response.body.append(data, size); });
-  if (failure) return fail(failure->text);
+  if (!streamed) return streamed.failure();
   return response;
 }
 

@@ -26,19 +26,14 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  // Where a streamed GET went wrong: the request could not be sent (or no
-  // response came), or the body broke off.
-  struct StreamFailure {
-    enum class Stage { Send, Body } stage;
-    std::string text;  // the library's own error text
-  };
   using ChunkFn = std::function<void(const char* data, std::size_t size)>;
 
   // Sends a GET; `on_status` gets the status once headers arrived, then
-  // `on_chunk` receives the body piece by piece. Returns nothing on success.
-  std::optional<StreamFailure> stream(const std::string& url,
-                                      const std::function<void(unsigned)>& on_status,
-                                      const ChunkFn& on_chunk);
+  // `on_chunk` receives the body piece by piece. Fails with the library's own
+  // error text: before `on_status` was called when the request could not be
+  // sent (or no response came), after it when the body broke off.
+  Status stream(const std::string& url, const std::function<void(unsigned)>& on_status,
+                const ChunkFn& on_chunk);
 
   // A GET with the whole body in memory.
   Result<Response> get(const std::string& url);

@@ -17,7 +17,7 @@
 #include "common/files.hpp"
 #include "common/gobject.hpp"
 #include "common/sha256.hpp"
-#include "lib/paths.hpp"
+#include "lib/text.hpp"
 #include "modelos/http.hpp"
 
 namespace pravelin::modelos {
@@ -137,7 +137,7 @@ Result<std::filesystem::path> Store::folder(const char* name) const {
   std::filesystem::create_directories(path, ec);
   if (ec || !std::filesystem::is_directory(path)) {
     std::string why = ec ? ec.message() : std::strerror(ENOTDIR);
-    return fail("não criei \"" + paths::to_valid_utf8(path.string()) + "\": " + why);
+    return fail("não criei \"" + utf8_lossy(path.string()) + "\": " + why);
   }
   return path;
 }
@@ -148,7 +148,7 @@ Result<std::filesystem::path> Store::dir_wallpapers() const { return folder("wal
 Result<std::string> Store::wallpapers_dir() const {
   auto dir = dir_wallpapers();
   if (!dir) return fail(dir.error());
-  return paths::to_valid_utf8(dir->string());
+  return utf8_lossy(dir->string());
 }
 
 std::vector<std::string> Store::cached_models() const {
@@ -157,7 +157,7 @@ std::vector<std::string> Store::cached_models() const {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(*dir, ec), end; !ec && it != end;
          it.increment(ec)) {
-      auto name = paths::to_valid_utf8(it->path().filename().string());
+      auto name = utf8_lossy(it->path().filename().string());
       if (name == kManifestFile || !name.ends_with(kModelSuffix)) continue;
       ids.push_back(name.substr(0, name.size() - std::strlen(kModelSuffix)));
     }
@@ -260,10 +260,12 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
   bool out_of_memory = false;
 
   Client client;
-  auto failure = client.stream(
+  bool answered = false;
+  auto streamed = client.stream(
       entry.url,
       [&](unsigned) {
         // The status is not examined: an error page fails the digest check.
+        answered = true;
         progress(0);
       },
       [&](const char* data, std::size_t size) {
@@ -294,11 +296,11 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
           }
         }
       });
-  if (failure) {
-    if (failure->stage == Client::StreamFailure::Stage::Send) {
-      return fail("não baixei " + id + ": " + failure->text);
+  if (!streamed) {
+    if (!answered) {
+      return fail("não baixei " + id + ": " + streamed.error());
     }
-    return fail("download interrompido: " + failure->text);
+    return fail("download interrompido: " + streamed.error());
   }
   if (out_of_memory) return fail("download interrompido: memória insuficiente");
   progress(received);

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/gobject.hpp"
 #include "lib/text.hpp"
 
 namespace pravelin {
@@ -73,21 +74,17 @@ std::optional<std::string> project_named_in_args(const std::vector<std::string>&
 }
 
 std::string absolute_from_here(const std::string& path) {
-  gchar* absolute = g_canonicalize_filename(path.c_str(), nullptr);
-  std::string out(absolute);
-  g_free(absolute);
-  return out;
+  const GCharPtr absolute(g_canonicalize_filename(path.c_str(), nullptr));
+  return absolute.get();
 }
 
 std::optional<std::string> url_to_path(std::string_view url) {
   const std::string text(url);
-  GError* error = nullptr;
   std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
       g_uri_parse(text.c_str(),
-                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), &error),
+                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr),
       &g_uri_unref);
   if (!uri) {
-    g_clear_error(&error);
     return std::nullopt;
   }
   const char* host = g_uri_get_host(uri.get());

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "lib/paths.hpp"
+#include "lib/text.hpp"
 #include "platform/glib_util.hpp"
 #include "platform/shell.hpp"
 
@@ -80,11 +81,11 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       result = Json::array();
       GSList* names = gtk_file_chooser_get_filenames(chooser);
       for (GSList* n = names; n != nullptr; n = n->next) {
-        result.push_back(paths::to_valid_utf8(static_cast<char*>(n->data)));
+        result.push_back(utf8_lossy(static_cast<char*>(n->data)));
       }
       g_slist_free_full(names, g_free);
     } else if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
-      result = paths::to_valid_utf8(name.get());
+      result = utf8_lossy(name.get());
     }
   }
   closure->respond(Reply::ok(std::move(result)));

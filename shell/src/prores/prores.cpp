@@ -15,7 +15,6 @@
 #include <ctime>
 #include <thread>
 #include <utility>
-#include <variant>
 
 #include "lib/lasting_thread.hpp"
 #include "lib/text.hpp"
@@ -53,8 +52,7 @@ struct Spawned {
 // thread, so that is when the shell ends, even after a crash, and never when a
 // worker thread retires. An exec failure comes back through a close-on-exec
 // pipe as the child's errno.
-std::variant<Spawned, std::string> fork_encoder(const fs::path& program,
-                                                const std::vector<std::string>& args) {
+Result<Spawned> fork_encoder(const fs::path& program, const std::vector<std::string>& args) {
   int in[2], out[2], err[2], status[2];
   int* pipes[] = {in, out, err, status};
   int made = 0;
@@ -69,7 +67,7 @@ std::variant<Spawned, std::string> fork_encoder(const fs::path& program,
       ::close(pipes[i][0]);
       ::close(pipes[i][1]);
     }
-    return error_text(e);
+    return fail(error_text(e));
   }
 
   // Everything the child needs is prepared before fork: after it, the child
@@ -91,7 +89,7 @@ std::variant<Spawned, std::string> fork_encoder(const fs::path& program,
       ::close(p[0]);
       ::close(p[1]);
     }
-    return error_text(e);
+    return fail(error_text(e));
   }
   if (pid == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -140,14 +138,13 @@ std::variant<Spawned, std::string> fork_encoder(const fs::path& program,
     ::close(err[0]);
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return error_text(child_errno);
+    return fail(error_text(child_errno));
   }
   return Spawned{pid, in[1], out[0], err[0]};
 }
 
-std::variant<Spawned, std::string> spawn_encoder(const fs::path& program,
-                                                 const std::vector<std::string>& args) {
-  std::variant<Spawned, std::string> result = std::string();
+Result<Spawned> spawn_encoder(const fs::path& program, const std::vector<std::string>& args) {
+  Result<Spawned> result = fail("");
   run_on_lasting_thread([&] { result = fork_encoder(program, args); });
   return result;
 }
@@ -225,15 +222,6 @@ void drain_pipes(int out_fd, int err_fd, std::string& out, std::string& err,
       }
     }
   }
-}
-
-std::string trim(std::string_view s) {
-  constexpr std::string_view ws = " \t\n\r\f\v";
-  const auto first = s.find_first_not_of(ws);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return std::string(s.substr(first, s.find_last_not_of(ws) - first + 1));
 }
 
 }  // namespace
@@ -334,10 +322,10 @@ Reply EncoderState::begin(std::uint32_t width, std::uint32_t height, std::uint32
     }
     auto spawned = spawn_encoder(
         *program, {std::to_string(width), std::to_string(height), std::to_string(fps), path});
-    if (auto* e = std::get_if<std::string>(&spawned)) {
-      return Reply::fail("não foi possível iniciar o codificador: " + *e);
+    if (!spawned) {
+      return Reply::fail("não foi possível iniciar o codificador: " + spawned.error());
     }
-    const auto& s = std::get<Spawned>(spawned);
+    const Spawned& s = *spawned;
     // A larger pipe lets the page hand over the next frame while the encoder
     // still reads this one; the system's limit may refuse it, which only costs speed.
     ::fcntl(s.input, F_SETPIPE_SZ, kPipeBytes);
@@ -392,7 +380,7 @@ Reply EncoderState::write_failed(Session& s, const std::string& reason) {
   drain_pipes(s.output, s.error, out, s.error_text, kReasonWait);
   close_fd(s.output);
   close_fd(s.error);
-  const std::string message = trim(utf8_lossy(s.error_text));
+  const std::string message(trim(utf8_lossy(s.error_text)));
   return Reply::fail(message.empty() ? "falha ao enviar o quadro: " + reason : message);
 }
 
@@ -451,7 +439,7 @@ Reply EncoderState::finish(std::uint64_t direct_frames) {
       return Reply::fail("falha ao aguardar o codificador: " + error_text(errno));
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      std::string message = trim(utf8_lossy(err));
+      std::string message(trim(utf8_lossy(err)));
       return Reply::fail(message.empty() ? "o codificador terminou com erro" : message);
     }
     return Reply::ok(s.frames_written + direct_frames);

@@ -13,7 +13,10 @@
 #include <memory>
 #include <random>
 
+#include "common/gobject.hpp"
+#include "common/result.hpp"
 #include "lib/lasting_thread.hpp"
+#include "lib/text.hpp"
 
 namespace pravelin {
 
@@ -21,23 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <typename T>
-struct GObjectDeleter {
-  void operator()(T* p) const {
-    if (p) g_object_unref(p);
-  }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
-
 struct ContextDeleter {
   void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-
-struct BytesDeleter {
-  void operator()(GBytes* b) const {
-    if (b) g_bytes_unref(b);
-  }
 };
 
 bool is_file(const fs::path& p) {
@@ -51,24 +39,13 @@ void remove_quietly(const fs::path& p) {
   fs::remove(p, ec);
 }
 
-std::string trimmed(const std::string& text) {
-  const char* space = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(space);
-  return text.substr(first, last - first + 1);
-}
-
 // Standard error as text, with invalid UTF-8 replaced.
 std::string as_text(GBytes* bytes) {
   if (!bytes) return {};
   gsize size = 0;
   const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
   if (!data || size == 0) return {};
-  char* valid = g_utf8_make_valid(data, static_cast<gssize>(size));
-  std::string text(valid);
-  g_free(valid);
-  return text;
+  return utf8_lossy(std::string_view(data, size));
 }
 
 // The recorder dies with the shell (parent-death signal, sent when the
@@ -78,9 +55,8 @@ void child_setup(gpointer parent) {
   if (::getppid() != static_cast<pid_t>(GPOINTER_TO_INT(parent))) ::_exit(127);
 }
 
-struct Outcome {
-  bool started = false;
-  std::string start_error;
+// How a recorder that started ended.
+struct Finished {
   bool timed_out = false;
   bool succeeded = false;  // exited with status 0
   std::string stderr_text;
@@ -95,7 +71,7 @@ void on_communicated(GObject* source, GAsyncResult* result, gpointer data) {
   auto* w = static_cast<Waiting*>(data);
   GBytes* out = nullptr;
   g_subprocess_communicate_finish(G_SUBPROCESS(source), result, &out, &w->err, nullptr);
-  if (out) g_bytes_unref(out);
+  GBytesPtr discarded(out);
   w->done = true;
 }
 
@@ -114,10 +90,10 @@ gboolean on_time_limit(gpointer data) {
 }
 
 // Runs the recorder on this thread with a private main context, collecting its
-// output in full, and kills it when it outlives the time limit.
-Outcome run_recorder(const fs::path& binary, const std::vector<std::string>& args,
-                     std::chrono::milliseconds limit) {
-  Outcome outcome;
+// output in full, and kills it when it outlives the time limit. Fails with the
+// reason when it could not be started.
+Result<Finished> run_recorder(const fs::path& binary, const std::vector<std::string>& args,
+                              std::chrono::milliseconds limit) {
   std::unique_ptr<GMainContext, ContextDeleter> context(g_main_context_new());
   g_main_context_push_thread_default(context.get());
 
@@ -132,19 +108,18 @@ Outcome run_recorder(const fs::path& binary, const std::vector<std::string>& arg
       G_SUBPROCESS_FLAGS_STDIN_INHERIT)));
   g_subprocess_launcher_set_child_setup(launcher.get(), child_setup,
                                         GINT_TO_POINTER(static_cast<int>(::getpid())), nullptr);
-  GError* error = nullptr;
+  GErrorPtr error;
   // Forked on the lasting thread: its parent-death signal follows that thread.
   GSubprocess* spawned = nullptr;
-  run_on_lasting_thread(
-      [&] { spawned = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), &error); });
+  run_on_lasting_thread([&] {
+    spawned = g_subprocess_launcher_spawnv(launcher.get(), argv.data(), out_error(error));
+  });
   GPtr<GSubprocess> process(spawned);
   if (!process) {
-    outcome.start_error = error ? error->message : "erro desconhecido";
-    if (error) g_error_free(error);
     g_main_context_pop_thread_default(context.get());
-    return outcome;
+    return fail("falha ao iniciar a gravação: " +
+                (error ? take_error(std::move(error)) : std::string("erro desconhecido")));
   }
-  outcome.started = true;
 
   GPtr<GCancellable> cancellable(g_cancellable_new());
   Waiting waiting;
@@ -160,13 +135,14 @@ Outcome run_recorder(const fs::path& binary, const std::vector<std::string>& arg
 
   // Reap it; after a kill this returns at once.
   g_subprocess_wait(process.get(), nullptr, nullptr);
-  std::unique_ptr<GBytes, BytesDeleter> err(waiting.err);
-  outcome.timed_out = timer.fired;
-  outcome.stderr_text = as_text(err.get());
-  outcome.succeeded = !timer.fired && g_subprocess_get_if_exited(process.get()) &&
-                      g_subprocess_get_exit_status(process.get()) == 0;
+  GBytesPtr err(waiting.err);
+  Finished finished;
+  finished.timed_out = timer.fired;
+  finished.stderr_text = as_text(err.get());
+  finished.succeeded = !timer.fired && g_subprocess_get_if_exited(process.get()) &&
+                       g_subprocess_get_exit_status(process.get()) == 0;
   g_main_context_pop_thread_default(context.get());
-  return outcome;
+  return finished;
 }
 
 }  // namespace
@@ -217,12 +193,13 @@ Reply record_site(const RecordRequest& request, const RecordSettings& settings) 
   if (!settings.binary) return Reply::fail("gravador de sites não encontrado");
 
   const fs::path output = recording_temp_path(settings.temp_folder);
-  const Outcome run =
+  const auto started =
       run_recorder(*settings.binary, recorder_arguments(request, output), settings.time_limit);
-  if (!run.started) {
+  if (!started) {
     remove_quietly(output);
-    return Reply::fail("falha ao iniciar a gravação: " + run.start_error);
+    return Reply::fail(started.error());
   }
+  const Finished& run = *started;
   if (!run.succeeded) {
     remove_quietly(output);
     if (run.timed_out) {
@@ -230,7 +207,7 @@ Reply record_site(const RecordRequest& request, const RecordSettings& settings) 
                          std::to_string(settings.time_limit.count() / 1000) +
                          " s e foi interrompida");
     }
-    std::string reason = trimmed(run.stderr_text);
+    std::string reason(trim(run.stderr_text));
     return Reply::fail(reason.empty() ? "não foi possível gravar o site" : reason);
   }
 

@@ -66,7 +66,7 @@ Status fetch(const ShellContext& ctx, const std::string& url, Download& download
   std::uint64_t received = 0;
   std::string write_error;
   auto last_report = received;
-  const auto failure = client.stream(
+  const auto streamed = client.stream(
       url, [&status](unsigned s) { status = s; },
       [&](const char* data, std::size_t size) {
         if (!write_error.empty() || status != 200) {
@@ -82,8 +82,8 @@ Status fetch(const ShellContext& ctx, const std::string& url, Download& download
           ctx.emit("update-progress", Json{{"downloaded", received}, {"total", nullptr}});
         }
       });
-  if (failure) {
-    return fail("não foi possível baixar a atualização: " + failure->text);
+  if (!streamed) {
+    return fail("não foi possível baixar a atualização: " + streamed.error());
   }
   if (status != 200) {
     return fail("não foi possível baixar a atualização: o servidor respondeu " +

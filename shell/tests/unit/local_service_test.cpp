@@ -26,10 +26,10 @@ TEST(LocalService, StartsTheServiceBesideTheShellAndStopsIt) {
   const auto program = pravelin::find_acervo(test_dir());
   ASSERT_TRUE(program) << "no acervo beside " << test_dir();
   const fs::path log = fs::temp_directory_path() / "local-service-test.log";
-  std::string error;
   // Port 0: the service picks a free one and reports it on its first line.
-  auto service = pravelin::LocalService::start(*program, "127.0.0.1", 0, log, 10s, error);
-  ASSERT_TRUE(service) << error;
+  auto started = pravelin::LocalService::start(*program, "127.0.0.1", 0, log, 10s);
+  ASSERT_TRUE(started) << started.error();
+  auto service = std::move(*started);
   EXPECT_TRUE(service->address().starts_with("http://127.0.0.1:")) << service->address();
   const int port = port_of(service->address());
   EXPECT_TRUE(pravelin::answers("127.0.0.1", port, 1s));
@@ -43,17 +43,19 @@ TEST(LocalService, StartsTheServiceBesideTheShellAndStopsIt) {
 }
 
 TEST(LocalService, AProgramThatNeverListensIsReported) {
-  std::string error;
   const fs::path log = fs::temp_directory_path() / "local-service-false.log";
-  EXPECT_FALSE(pravelin::LocalService::start("/bin/false", "127.0.0.1", 0, log, 5s, error));
+  auto failed = pravelin::LocalService::start("/bin/false", "127.0.0.1", 0, log, 5s);
+  ASSERT_FALSE(failed);
+  const std::string& error = failed.error();
   EXPECT_NE(error.find("terminou antes de escutar"), std::string::npos) << error;
   // A program that stays silent is given up on when the wait ends, and killed.
   const fs::path silent = fs::temp_directory_path() / "local-service-silent.sh";
   { std::ofstream(silent) << "#!/bin/sh\nexec sleep 30\n"; }
   fs::permissions(silent, fs::perms::owner_all);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_FALSE(pravelin::LocalService::start(silent, "127.0.0.1", 0, log, 300ms, error));
-  EXPECT_EQ(error, "o programa não escutou a tempo");
+  auto silent_run = pravelin::LocalService::start(silent, "127.0.0.1", 0, log, 300ms);
+  ASSERT_FALSE(silent_run);
+  EXPECT_EQ(silent_run.error(), "o programa não escutou a tempo");
   EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
   fs::remove(silent);
   fs::remove(log);

@@ -14,6 +14,7 @@
 #include "common/testing/temp_dir.hpp"
 #include "lib/app_config.hpp"
 #include "lib/paths.hpp"
+#include "lib/text.hpp"
 #include "lib/windows.hpp"
 
 namespace pravelin {
@@ -30,8 +31,8 @@ TEST(Paths, PercentDecode) {
       {"%%41", "%A"},     {"%00x", std::string("\0x", 2)},          {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(paths::percent_decode(in), out) << in;
-  EXPECT_EQ(paths::to_valid_utf8("a\xFF"
-                                 "b"),
+  EXPECT_EQ(utf8_lossy("a\xFF"
+                       "b"),
             "a\xEF\xBF\xBD"
             "b");
 }
