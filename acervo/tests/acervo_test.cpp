@@ -285,7 +285,7 @@ TEST(AcervoListener, AStopBeforeTheLoopStartsIsKept) {
 
 TEST(AcervoOptions, StopsWhenTerminatedRightAfterStarting) {
   const pravelin::testing::TempDir temp;
-  const auto library = temp.path();
+  const auto& library = temp.path();
   fs::create_directories(library / "models");
   for (int round = 0; round < 10; ++round) {
     GPid pid = 0;
