@@ -14,8 +14,8 @@
 #include "lib/dispatcher.hpp"
 #include "platform/shell.hpp"
 #include "preview/preview.hpp"
-#include "updater/install.hpp"
 #include "shards/workers.hpp"
+#include "updater/install.hpp"
 
 namespace pravelin {
 
