@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import {
   ClampToEdgeWrapping,
   LinearFilter,
@@ -27,12 +27,14 @@ const loader = new TextureLoader();
 /**
  * The texture of an image URL. The previous texture stays until the new one has
  * loaded; a failed load leaves no texture; superseded and replaced textures
- * are disposed.
+ * are disposed. A new `retry` value loads the URL again unless its texture is
+ * already held (a file that was still being written when first asked for).
  */
-export function useImageTexture(url: string | undefined): Texture | null {
+export function useImageTexture(url: string | undefined, retry?: unknown): Texture | null {
   const [texture, setTexture] = useState<Texture | null>(null);
+  const held = useRef<string | null>(null);
   useEffect(() => {
-    if (!url) return;
+    if (!url || held.current === url) return;
     let live = true;
     loader.load(
       url,
@@ -41,18 +43,21 @@ export function useImageTexture(url: string | undefined): Texture | null {
           t.dispose();
           return;
         }
+        held.current = url;
         setTexture(configureScreenTexture(t));
         RenderRegistry.state?.invalidate();
       },
       undefined,
       () => {
-        if (live) setTexture(null);
+        if (!live) return;
+        held.current = null;
+        setTexture(null);
       },
     );
     return () => {
       live = false;
     };
-  }, [url]);
+  }, [url, retry]);
   // A texture that is replaced or no longer shown is freed on the GPU.
   useEffect(() => () => texture?.dispose(), [texture]);
   return url ? texture : null;

@@ -11,15 +11,20 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 export const root = path.resolve(here, "../../..");
 export const extension = { prores: "mov", mp4: "mp4", "webm-alpha": "webm", "png-sequence": "zip" };
 
-/** The model service on a free loopback port; stopped with `stop()` or when the harness exits. */
-export async function startAcervo() {
+/**
+ * The model service on a free loopback port; stopped with `stop()` or when the harness exits.
+ * `faults` names a file of faults for it to simulate (see acervo/src/faults.hpp).
+ */
+export async function startAcervo({ faults } = {}) {
   const bin =
     process.env.ACERVO_BIN ??
     path.resolve(
       path.dirname(process.env.PRAVELIN_BIN ?? path.join(root, "build/shell/pravelin")),
       "../acervo/acervo",
     );
-  const child = spawn(bin, ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")], {
+  const args = ["--host", "127.0.0.1", "--port", "0", "--library", path.join(root, "library")];
+  if (faults) args.push("--faults", faults);
+  const child = spawn(bin, args, {
     stdio: ["ignore", "pipe", "inherit"],
   });
   // Never outlive the harness, whatever way it ends.

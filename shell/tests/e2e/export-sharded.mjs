@@ -14,19 +14,10 @@ export const FRAMES = 18;
 export const HEIGHT = 240;
 export const WIDTH = 426;
 
-/**
- * The example cut to DURATION with a picture of its own on the screen (a test pattern), so the
- * frames do not wait for the factory wallpapers to be fetched.
- */
+/** The example cut to DURATION, its phone showing its factory wallpaper. */
 export function project(home) {
   mkdirSync(path.join(home, "saida"), { recursive: true });
-  const png = execFileSync("ffmpeg", [
-    "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=96x208", "-frames:v", "1", "-f", "image2pipe", "-c:v", "png", "-",
-  ]);
-  return exampleCopy("telefone-girando", home, (p) => {
-    p.duration = DURATION;
-    p.devices[0].media = { type: "image", src: `data:image/png;base64,${png.toString("base64")}`, width: 96, height: 208 };
-  });
+  return exampleCopy("telefone-girando", home, (p) => (p.duration = DURATION));
 }
 
 /** The machine may be busy with other runs: give each run's scene the wait it needs. */

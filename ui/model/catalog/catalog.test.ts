@@ -15,12 +15,31 @@ import {
   screenOutputSize,
   setWallpaperFolder,
   slug,
+  subscribeWallpaperFolder,
   wallpaperFileNames,
   wallpaperModels,
 } from "./index";
 import { brands, releaseYears } from "./brands";
 
 afterEach(() => setWallpaperFolder(null));
+
+interface Deferred {
+  promise: Promise<number>;
+  resolve(value: number): void;
+  reject(error: Error): void;
+}
+
+function deferred(): Deferred {
+  let resolve!: (value: number) => void;
+  let reject!: (error: Error) => void;
+  const promise = new Promise<number>((ok, fail) => {
+    resolve = ok;
+    reject = fail;
+  });
+  // The test settles it on purpose; an unwatched rejection is not a failure.
+  promise.catch(() => undefined);
+  return { promise, resolve, reject };
+}
 
 describe("catalog contents", () => {
   it("holds 61 models with unique ids and defaults filled in", () => {
@@ -195,6 +214,55 @@ describe("factory wallpapers", () => {
     expect(factoryWallpaper(getDeviceModel("pixel-4a"))).toBe(
       "file:/data/wallpapers/pixel-4a--just-black.webp",
     );
+  });
+
+  // A screen asks for its picture as soon as the folder is known, before a fresh folder holds
+  // it; the only way it learns the file has arrived is the second call once the sync settles.
+  it.each([
+    ["fetched", (finish: Deferred) => finish.resolve(3)],
+    ["failed", (finish: Deferred) => finish.reject(new Error("offline"))],
+  ])("tells the listeners again once the sync has %s", async (_, settle) => {
+    const finish = deferred();
+    const heard = vi.fn();
+    const stop = subscribeWallpaperFolder(heard);
+    try {
+      await connectWallpaperFolder(
+        {
+          wallpapersDir: async () => "/data/wallpapers",
+          wallpapersSync: () => finish.promise,
+          fileUrl: (p) => p,
+        },
+        ["a.webp"],
+      );
+      expect(heard).toHaveBeenCalledTimes(1);
+      settle(finish);
+      await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(2));
+    } finally {
+      stop();
+    }
+  });
+
+  it("stays silent when the folder was replaced before the sync settled", async () => {
+    const finish = deferred();
+    const heard = vi.fn();
+    const stop = subscribeWallpaperFolder(heard);
+    try {
+      await connectWallpaperFolder(
+        {
+          wallpapersDir: async () => "/data/wallpapers",
+          wallpapersSync: () => finish.promise,
+          fileUrl: (p) => p,
+        },
+        ["a.webp"],
+      );
+      setWallpaperFolder(null);
+      finish.resolve(1);
+      await finish.promise;
+      await Promise.resolve();
+      expect(heard).toHaveBeenCalledTimes(2);
+    } finally {
+      stop();
+    }
   });
 
   it("shows no wallpapers when the folder cannot be found", async () => {

@@ -104,7 +104,10 @@ export function setWallpaperFolder(resolve: WallpaperUrlResolver | null): void {
   for (const listener of listeners) listener();
 }
 
-/** Calls `listener` whenever the wallpaper folder changes; returns the unsubscribe function. */
+/**
+ * Calls `listener` whenever the wallpaper folder changes or the shell has finished filling
+ * it; returns the unsubscribe function.
+ */
 export function subscribeWallpaperFolder(listener: () => void): () => void {
   listeners.add(listener);
   return () => listeners.delete(listener);
@@ -127,7 +130,9 @@ export interface WallpaperShell {
 /**
  * Finds the wallpaper folder and asks the shell to fill it. Without a folder the session
  * shows plain screens; a failed sync only means some pictures stay missing, so it is ignored
- * and not waited for.
+ * and not waited for. Screens ask for their picture at once, before a fresh folder holds it,
+ * so the listeners hear again once the sync has settled: a picture that failed to load then
+ * is asked for again.
  */
 export async function connectWallpaperFolder(
   shell: WallpaperShell,
@@ -141,9 +146,14 @@ export async function connectWallpaperFolder(
     return false;
   }
   const base = dir.endsWith("/") ? dir : `${dir}/`;
-  setWallpaperFolder((name) => shell.fileUrl(base + name));
+  const resolve: WallpaperUrlResolver = (name) => shell.fileUrl(base + name);
+  setWallpaperFolder(resolve);
+  const filled = () => {
+    if (resolver !== resolve) return;
+    for (const listener of listeners) listener();
+  };
   try {
-    shell.wallpapersSync([...fileNames]).catch(() => undefined);
+    shell.wallpapersSync([...fileNames]).then(filled, filled);
   } catch {
     // A shell that throws synchronously is treated like a failed sync.
   }

@@ -93,12 +93,14 @@ export function DeviceView({ device }: { device: Device }) {
   const hasFile = entry ? modelFileId(entry) !== undefined : false;
   const gltf = useParsedModel(entry && hasFile ? entry : null);
 
-  // Factory wallpapers appear once the wallpaper folder is known.
-  useSyncExternalStore(subscribeWallpaperFolder, wallpaperFolderVersion);
+  // Factory wallpapers appear once the wallpaper folder is known, and are asked for again
+  // once the shell has filled it.
+  const folder = useSyncExternalStore(subscribeWallpaperFolder, wallpaperFolderVersion);
   const wallpaper =
     entry && device.media.type === "none" ? factoryWallpaper(entry, device.color) : undefined;
   const imageTexture = useImageTexture(
     device.media.type === "image" ? device.media.src : wallpaper,
+    wallpaper ? folder : undefined,
   );
   const siteTexture = useScreenTexture(device);
   const screen = device.media.type === "site" ? siteTexture : imageTexture;
