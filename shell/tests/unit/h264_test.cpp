@@ -8,6 +8,7 @@ extern "C" {
 #include <memory>
 #include <random>
 
+#include "common/ffmpeg.hpp"
 #include "h264/commands.hpp"
 #include "h264/encoder.hpp"
 
@@ -75,10 +76,13 @@ std::vector<std::uint8_t> sps_head(const std::vector<std::uint8_t>& annexb) {
 // Decodes a whole stream; answers the luma planes in presentation order.
 std::vector<std::vector<std::uint8_t>> decode_all(const std::vector<ParsedPacket>& packets) {
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
+  const pravelin::AvCodecContextPtr owned_context(avcodec_alloc_context3(codec));
+  AVCodecContext* c = owned_context.get();
   EXPECT_EQ(avcodec_open2(c, codec, nullptr), 0);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const pravelin::AvPacketPtr owned_packet(av_packet_alloc());
+  AVPacket* pkt = owned_packet.get();
+  const pravelin::AvFramePtr owned_frame(av_frame_alloc());
+  AVFrame* frame = owned_frame.get();
   std::vector<std::vector<std::uint8_t>> lumas;
   auto receive = [&] {
     while (avcodec_receive_frame(c, frame) == 0) {
@@ -100,9 +104,6 @@ std::vector<std::vector<std::uint8_t>> decode_all(const std::vector<ParsedPacket
   }
   avcodec_send_packet(c, nullptr);
   receive();
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&c);
   return lumas;
 }
 

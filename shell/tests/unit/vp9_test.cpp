@@ -7,6 +7,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 
+#include "common/ffmpeg.hpp"
 #include "vp9/commands.hpp"
 #include "vp9/encoder.hpp"
 
@@ -64,10 +65,13 @@ std::vector<ParsedPacket> parse(const Bytes& bytes) {
 // Decodes a VP9 bitstream's first frame and returns its luma plane.
 std::vector<std::uint8_t> decode_luma(const std::vector<std::uint8_t>& data) {
   const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VP9);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
+  const pravelin::AvCodecContextPtr owned_context(avcodec_alloc_context3(codec));
+  AVCodecContext* c = owned_context.get();
   EXPECT_EQ(avcodec_open2(c, codec, nullptr), 0);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
+  const pravelin::AvPacketPtr owned_packet(av_packet_alloc());
+  AVPacket* pkt = owned_packet.get();
+  const pravelin::AvFramePtr owned_frame(av_frame_alloc());
+  AVFrame* frame = owned_frame.get();
   std::vector<std::uint8_t> padded(data);
   padded.resize(data.size() + AV_INPUT_BUFFER_PADDING_SIZE);
   pkt->data = padded.data();
@@ -81,9 +85,6 @@ std::vector<std::uint8_t> decode_luma(const std::vector<std::uint8_t>& data) {
                   frame->data[0] + y * frame->linesize[0] + frame->width);
     }
   }
-  av_frame_free(&frame);
-  av_packet_free(&pkt);
-  avcodec_free_context(&c);
   return luma;
 }
 
