@@ -2,10 +2,11 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <string_view>
 
 #include "common/files.hpp"
 #include "updater/version.hpp"
@@ -18,7 +19,51 @@ using pravelin::updater::parse_version;
 
 namespace {
 
-const std::regex kArchiveName(R"(pravelin-([0-9A-Za-z.+-]+)-([a-z0-9]+)-([a-z0-9_]+)\.tar\.gz)");
+// "pravelin-{version}-{target}-{arch}.tar.gz": the version may hold "-", the target and the
+// architecture may not, so the last two dashes separate them.
+struct ArchiveName {
+  std::string version;
+  std::string target;
+  std::string arch;
+};
+
+bool all_of(std::string_view text, bool (*allowed)(char)) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), allowed);
+}
+
+bool lower_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::optional<ArchiveName> parse_archive_name(std::string_view name) {
+  constexpr std::string_view prefix = "pravelin-";
+  constexpr std::string_view suffix = ".tar.gz";
+  if (!name.starts_with(prefix) || !name.ends_with(suffix)) {
+    return std::nullopt;
+  }
+  std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  const auto last = middle.rfind('-');
+  if (last == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view arch = middle.substr(last + 1);
+  middle = middle.substr(0, last);
+  const auto second = middle.rfind('-');
+  if (second == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::string_view target = middle.substr(second + 1);
+  const std::string_view version = middle.substr(0, second);
+  const bool ok = all_of(version,
+                         [](char c) {
+                           return lower_or_digit(c) || (c >= 'A' && c <= 'Z') || c == '.' ||
+                                  c == '+' || c == '-';
+                         }) &&
+                  all_of(target, lower_or_digit) &&
+                  all_of(arch, [](char c) { return lower_or_digit(c) || c == '_'; });
+  if (!ok) {
+    return std::nullopt;
+  }
+  return ArchiveName{std::string(version), std::string(target), std::string(arch)};
+}
 
 // The file's bytes; an unreadable file reads as nothing.
 std::string slurp(const fs::path& path) {
@@ -60,17 +105,17 @@ std::optional<std::string> feed_answer(const fs::path& dir, const std::string& t
   fs::path best;
   std::string best_text;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::smatch m;
     const std::string name = entry.path().filename().string();
-    if (!entry.is_regular_file(ec) || !std::regex_match(name, m, kArchiveName) || m[2] != target ||
-        m[3] != arch || !fs::is_regular_file(entry.path().string() + ".minisig", ec)) {
+    const auto parsed = entry.is_regular_file(ec) ? parse_archive_name(name) : std::nullopt;
+    if (!parsed || parsed->target != target || parsed->arch != arch ||
+        !fs::is_regular_file(entry.path().string() + ".minisig", ec)) {
       continue;
     }
-    const auto version = parse_version(m[1].str());
+    const auto version = parse_version(parsed->version);
     if (version && (!best_version || std::is_gt(compare(*version, *best_version)))) {
       best_version = version;
       best = entry.path();
-      best_text = m[1].str();
+      best_text = parsed->version;
     }
   }
   if (!best_version || std::is_lteq(compare(*best_version, *running))) {
@@ -92,10 +137,9 @@ std::optional<fs::path> published_file(const fs::path& dir, const std::string& n
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (entry.path().filename() == name && entry.is_regular_file(ec)) {
       const std::string file = entry.path().filename().string();
-      std::smatch m;
       const std::string archive =
           file.ends_with(".minisig") ? file.substr(0, file.size() - 8) : file;
-      if (std::regex_match(archive, m, kArchiveName)) {
+      if (parse_archive_name(archive)) {
         return entry.path();
       }
     }

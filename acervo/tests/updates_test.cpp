@@ -23,7 +23,10 @@ class UpdatesFolder : public ::testing::Test {
           "pravelin-0.1.10-linux-x86_64.tar.gz", "pravelin-0.1.10-linux-x86_64.tar.gz.minisig",
           // unsigned, another architecture: never offered
           "pravelin-0.3.0-linux-x86_64.tar.gz", "pravelin-0.2.0-linux-aarch64.tar.gz",
-          "pravelin-0.2.0-linux-aarch64.tar.gz.minisig", "other.txt"}) {
+          "pravelin-0.2.0-linux-aarch64.tar.gz.minisig", "other.txt",
+          // a pre-release (its version holds a dash), and names that only look like archives
+          "pravelin-0.1.9-rc.1-linux-x86_64.tar.gz", "pravelin-linux-x86_64.tar.gz",
+          "pravelin-0.1.9-Linux-x86_64.tar.gz", "pravelin-0.1.9-linux-x86_64.tar.gz.bak"}) {
       std::ofstream(dir_ / name) << name;
     }
     std::ofstream(dir_ / "pravelin-0.1.10.notes") << "Mais rápido.\nMenos memória.";
@@ -57,7 +60,10 @@ TEST_F(UpdatesFolder, OffersTheNewestSignedArchiveForTheCaller) {
 TEST_F(UpdatesFolder, ServesOnlyPublishedFiles) {
   EXPECT_TRUE(acervo::published_file(dir_, "pravelin-0.1.9-linux-x86_64.tar.gz"));
   EXPECT_TRUE(acervo::published_file(dir_, "pravelin-0.1.9-linux-x86_64.tar.gz.minisig"));
-  for (const char* name : {"other.txt", "pravelin-0.1.10.notes", "..", "../etc/passwd", ""}) {
+  EXPECT_TRUE(acervo::published_file(dir_, "pravelin-0.1.9-rc.1-linux-x86_64.tar.gz"));
+  for (const char* name : {"other.txt", "pravelin-0.1.10.notes", "..", "../etc/passwd", "",
+                           "pravelin-linux-x86_64.tar.gz", "pravelin-0.1.9-Linux-x86_64.tar.gz",
+                           "pravelin-0.1.9-linux-x86_64.tar.gz.bak"}) {
     EXPECT_FALSE(acervo::published_file(dir_, name)) << name;
   }
 }

@@ -119,6 +119,15 @@ describe("screen pictures", () => {
     const dialog = page.getByTestId("crop-dialog");
     await dialog.waitFor();
     await expect.poll(() => dialog.textContent()).toContain("iPhone 17 Pro · 1206 × 2619");
+    // The dialog rises into place (a short scale animation): measure it once it has landed.
+    await page.evaluate(() =>
+      Promise.all(
+        document
+          .getAnimations()
+          .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
+          .map((a) => a.finished),
+      ),
+    );
     const view = (await page.getByTestId("crop-viewport").boundingBox())!;
     // A portrait screen: 400 px tall, its aspect wide.
     expect(view.height).toBeCloseTo(400, 0);
