@@ -72,30 +72,29 @@ Status write_all(const fs::path& path, const std::uint8_t* data, std::size_t siz
 
 // Every file operation needs an absolute path; a relative one would depend
 // on whatever folder the program happened to start in.
-bool absolute_path(ArgReader& args, const Invocation& inv, fs::path& out, Reply& error) {
+// The "path" argument, which must be absolute; the failure is the command's error text.
+pravelin::Result<fs::path> absolute_path(const Invocation& inv) {
+  ArgReader args(inv);
   std::string text = args.text("path");
   if (!args.ok()) {
-    error = args.error();
-    return false;
+    return pravelin::fail(args.error().error);
   }
-  out = fs::path(text);
-  if (text.empty() || !out.is_absolute()) {
-    error = Reply::fail(inv.command + ": o caminho precisa ser absoluto: " + text);
-    return false;
+  fs::path path(text);
+  if (text.empty() || !path.is_absolute()) {
+    return pravelin::fail(inv.command + ": o caminho precisa ser absoluto: " + text);
   }
-  return true;
+  return path;
 }
 
 }  // namespace
 
 void register_fs_commands(CommandTable& table, ShellContext& ctx) {
   table.add("plugin:fs|read_text_file", Runs::OnWorker, [](const Invocation& inv) {
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     const auto data = read_all(path);
     if (!data) {
       return Reply::fail("não foi possível ler " + path.string() + ": " + data.error());
@@ -104,12 +103,11 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
   });
 
   table.add("plugin:fs|read_file", Runs::OnWorker, [](const Invocation& inv) {
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     auto data = read_all(path);
     if (!data) {
       return Reply::fail("não foi possível ler " + path.string() + ": " + data.error());
@@ -119,12 +117,15 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
 
   table.add("plugin:fs|write_text_file", Runs::OnWorker, [](const Invocation& inv) {
     ArgReader args(inv);
-    fs::path path;
-    Reply error;
     std::string contents = args.text("contents");
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    if (!args.ok()) {
+      return args.error();
     }
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
+    }
+    const fs::path& path = *checked;
     if (auto written = write_all(path, reinterpret_cast<const std::uint8_t*>(contents.data()),
                                  contents.size());
         !written) {
@@ -137,12 +138,11 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
     if (!inv.binary) {
       return Reply::fail("plugin:fs|write_file: o conteúdo precisa vir como dado binário");
     }
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     if (auto written = write_all(path, inv.body.data(), inv.body.size()); !written) {
       return Reply::fail("não foi possível gravar " + path.string() + ": " + written.error());
     }
@@ -150,23 +150,21 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
   });
 
   table.add("plugin:fs|exists", Runs::OnWorker, [](const Invocation& inv) {
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     std::error_code ec;
     return Reply::ok(fs::exists(path, ec));
   });
 
   table.add("plugin:fs|remove", Runs::OnWorker, [](const Invocation& inv) {
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) {
@@ -184,12 +182,11 @@ void register_fs_commands(CommandTable& table, ShellContext& ctx) {
   });
 
   table.add("plugin:fs|mkdir", Runs::OnWorker, [](const Invocation& inv) {
-    ArgReader args(inv);
-    fs::path path;
-    Reply error;
-    if (!absolute_path(args, inv, path, error)) {
-      return error;
+    const auto checked = absolute_path(inv);
+    if (!checked) {
+      return Reply::fail(checked.error());
     }
+    const fs::path& path = *checked;
     bool recursive = inv.args.is_object() && inv.args.value("recursive", false);
     std::error_code ec;
     if (recursive) {
