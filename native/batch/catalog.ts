@@ -1,10 +1,12 @@
 /**
  * Writes the device catalogue the batch program checks plans against: every model id with its
- * body colours, and the frame formats (aspect ratio → output size). Run by the build: `ui/node_modules/.bin/tsx native/batch/catalog.ts <out.json>`.
+ * body colours and the geometry its screen records sites at (the editor's own), and the frame
+ * formats (aspect ratio → output size). Run by the build: `ui/node_modules/.bin/tsx native/batch/catalog.ts <out.json>`.
  */
 import { writeFileSync } from "node:fs";
 import { deviceModels } from "../../ui/model/catalog";
 import { frameFormats } from "../../ui/model/project";
+import { recordingGeometry } from "../../ui/render/sites/recording";
 
 const models = Object.fromEntries(
   deviceModels.map((m) => [
@@ -12,6 +14,7 @@ const models = Object.fromEntries(
     {
       name: m.name,
       colors: m.colors.map((c) => ({ name: c.name, hex: c.hex })),
+      site: recordingGeometry(m),
     },
   ]),
 );

@@ -85,6 +85,13 @@ Result<std::string> derive_project(const std::string& base_text, const Variant& 
                              {"width", picture->width},
                              {"height", picture->height}};
     }
+    if (change.site) {
+      // The recording itself is put in by attach_recordings once it is made;
+      // until then the address stands for it. The page starts at its top, as
+      // after "record site" in the editor.
+      device["media"] = Json{{"type", "site"}, {"url", change.site->url}};
+      device["siteTime"] = 0;
+    }
   }
   if (variant.aspect_ratio) {
     const auto& [width, height] = catalog.formats.at(*variant.aspect_ratio);

@@ -12,7 +12,8 @@
 namespace pravelin::batch {
 
 // The base project file's text with `variant` applied (two-space indented, as
-// the editor saves). Screen pictures are embedded as data URLs.
+// the editor saves). Screen pictures are embedded as data URLs; a device
+// showing a site gets {"type": "site", "url"} until its recording is attached.
 Result<std::string> derive_project(const std::string& base_text, const Variant& variant,
                                    const Catalog& catalog);
 

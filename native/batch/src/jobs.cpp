@@ -32,9 +32,18 @@ Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog) {
     job.project = plan.folder / "projetos" / (stem + ".pravelin");
     job.stamp_file = plan.folder / "projetos" / (stem + ".feito");
     job.log_file = plan.folder / "projetos" / (stem + ".log");
-    job.stamp =
-        sha256_hex(job.derived + "\n" + variant.format + " " + std::to_string(variant.height) +
-                   " " + std::to_string(variant.fps) + "\n");
+    // A site counts by its address and screen geometry, not by the bytes of
+    // its recording: a page filmed again is the same input.
+    std::string inputs = job.derived + "\n" + variant.format + " " +
+                         std::to_string(variant.height) + " " + std::to_string(variant.fps) + "\n";
+    for (const auto& change : variant.devices) {
+      if (change.site) {
+        job.sites.emplace_back(change.device, *change.site);
+        inputs += "site " + std::to_string(change.device) + " " + change.site->text() + "\n";
+      }
+    }
+    job.complete = job.sites.empty();
+    job.stamp = sha256_hex(inputs);
     jobs.push_back(std::move(job));
   }
   return jobs;
@@ -53,6 +62,9 @@ Status check_writable(const fs::path& folder) {
 
 Status write_projects(const std::vector<Job>& jobs) {
   for (const auto& job : jobs) {
+    if (!job.complete) {
+      continue;
+    }
     if (auto current = read_file(job.project); current && *current == job.derived) {
       continue;
     }

@@ -26,6 +26,12 @@ struct Job {
   std::filesystem::path stamp_file;
   std::filesystem::path log_file;
   std::string stamp;  // SHA-256 of everything the output depends on
+  // The devices showing a recorded site. `derived` holds only their addresses
+  // until the recordings are attached (`complete`); a recording that failed
+  // leaves the reason in `failed` and the variant is not rendered.
+  std::vector<std::pair<std::size_t, SiteKey>> sites;
+  bool complete = true;
+  std::string failed;
 };
 
 // The jobs of `plan`, derived projects made in memory (nothing written).
@@ -34,8 +40,8 @@ Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog);
 // The folder can be made and written to.
 Status check_writable(const std::filesystem::path& folder);
 
-// Writes the derived projects (a file already holding the same text is left
-// alone).
+// Writes the complete derived projects (a file already holding the same text
+// is left alone; one still waiting for a site recording is not written).
 Status write_projects(const std::vector<Job>& jobs);
 
 // A finished output whose inputs did not change since: it exists and its stamp

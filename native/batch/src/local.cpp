@@ -193,6 +193,14 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
     if (up_to_date(jobs[i])) {
       summary[i] = summary_line(jobs[i], "em dia", 0, "");
       progress.finished(jobs[i], "em dia", 0, "");
+    } else if (!jobs[i].failed.empty() || !jobs[i].complete) {
+      // Its site could not be recorded: nothing to render.
+      const std::string message =
+          jobs[i].failed.empty() ? "a gravação do site não foi feita" : jobs[i].failed;
+      forget_done(jobs[i]);
+      summary[i] = summary_line(jobs[i], "falhou", 0, message);
+      failed.push_back(i);
+      progress.finished(jobs[i], "falhou", 0, message);
     } else {
       queue.push_back(i);
     }

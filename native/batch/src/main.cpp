@@ -25,6 +25,7 @@
 #include "jobs.hpp"
 #include "local.hpp"
 #include "plan.hpp"
+#include "sites.hpp"
 #include "slurm.hpp"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,36 @@ int main(int argc, char** argv) {
   const auto pravelin = first_program(
       {bin_env ? fs::path(bin_env) : fs::path(), here / "pravelin", here / "../../shell/pravelin"});
   if (!pravelin) return refuse("programa pravelin não encontrado (defina PRAVELIN_BIN)");
+  const char* display = std::getenv("DISPLAY");
+  const bool under_xvfb = display == nullptr || *display == '\0';
+
+  // Sites are recorded here, before anything renders; on Slurm that is the
+  // submitting step, and the recordings reach the nodes inside the derived
+  // projects on the shared file system.
+  if (const auto sites = sites_to_record(*jobs); !sites.empty() && slurm.dry_run) {
+    std::printf("# %zu site(s) seriam gravados antes do envio:\n", sites.size());
+    for (const auto& site : sites) std::printf("#   %s\n", site.text().c_str());
+  } else if (!sites.empty()) {
+    std::printf("gravando %zu site(s)\n", sites.size());
+    std::fflush(stdout);
+    const char* reel_env = std::getenv("PRAVELIN_PAGEREEL");
+    const auto pagereel = first_program({reel_env ? fs::path(reel_env) : fs::path(),
+                                         here / "pagereel", here / "../../pagereel/pagereel"});
+    Recordings recordings;
+    if (pagereel) {
+      RecorderOptions options;
+      options.pagereel = *pagereel;
+      options.under_xvfb = under_xvfb;
+      options.parallel = parallel;
+      recordings = record_sites(sites, options);
+    } else {
+      for (const auto& site : sites) {
+        recordings.emplace(site, pravelin::fail("gravador de sites (pagereel) não encontrado "
+                                                "(defina PRAVELIN_PAGEREEL)"));
+      }
+    }
+    attach_recordings(*jobs, recordings);
+  }
   if (!slurm.dry_run) {
     if (auto written = write_projects(*jobs); !written) return refuse(written.error());
   }
@@ -172,8 +203,7 @@ int main(int argc, char** argv) {
   LocalOptions options;
   options.pravelin = *pravelin;
   options.parallel = parallel;
-  const char* display = std::getenv("DISPLAY");
-  options.under_xvfb = display == nullptr || *display == '\0';
+  options.under_xvfb = under_xvfb;
   options.summary = plan->folder / "resumo.jsonl";
   const int status = run_local(*jobs, options);
   if (service > 0) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <set>
 
@@ -23,11 +24,64 @@ Result<Catalog> Catalog::parse(const std::string& text) {
     for (const auto& color : model.value("colors", nlohmann::json::array())) {
       colors.push_back({color.value("name", ""), color.value("hex", "")});
     }
+    if (const auto site = model.find("site"); site != model.end() && site->is_object()) {
+      catalog.screens[id] = {site->value("width", 0), site->value("height", 0),
+                             site->value("scale", 1.0), site->value("safeTop", 0)};
+    }
   }
   for (const auto& [key, size] : json["formats"].items()) {
     catalog.formats[key] = {size.value("width", 0), size.value("height", 0)};
   }
   return catalog;
+}
+
+std::vector<std::string> SiteKey::geometry_args() const {
+  // The shortest text that reads back as the same density: "3", "2.625".
+  char scale[32];
+  const auto [end, error] = std::to_chars(scale, scale + sizeof scale, geometry.scale);
+  return {std::to_string(geometry.width), std::to_string(geometry.height),
+          error == std::errc() ? std::string(scale, end) : std::string("1"),
+          std::to_string(geometry.safe_top)};
+}
+
+std::string SiteKey::text() const {
+  std::string line = url;
+  for (const auto& arg : geometry_args()) line.append(" ").append(arg);
+  return line;
+}
+
+Result<std::string> check_site_address(const std::string& text) {
+  for (const unsigned char c : text) {
+    if (c <= 0x20 || c == 0x7f) {
+      return fail("o endereço não pode ter espaços nem caracteres de controle");
+    }
+  }
+  std::string scheme = text.substr(0, text.find("://") == std::string::npos ? 0 : text.find("://"));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
+  if (scheme != "http" && scheme != "https") {
+    return fail("o endereço precisa começar com http:// ou https://");
+  }
+  const std::string rest = text.substr(scheme.size() + 3);
+  std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string::npos) {
+    authority.erase(0, at + 1);
+  }
+  // The host, then an optional ":<port>"; an IPv6 host is written in brackets.
+  std::size_t host_end = authority.find(':');
+  if (authority.starts_with('[')) {
+    host_end = authority.find(']');
+    if (host_end != std::string::npos) ++host_end;
+  }
+  const std::string host = authority.substr(0, host_end);
+  const std::string port = host_end == std::string::npos ? "" : authority.substr(host_end);
+  const bool port_ok =
+      port.empty() || (port.size() >= 2 && port.size() <= 6 && port.front() == ':' &&
+                       port.find_first_not_of("0123456789", 1) == std::string::npos);
+  if (host.empty() || host == "[]" || (host.starts_with('[') && !host.ends_with(']')) ||
+      !port_ok) {
+    return fail("o endereço precisa de um servidor, como https://exemplo.com.br/pagina");
+  }
+  return scheme + "://" + rest;
 }
 
 std::optional<std::string> extension_of(const std::string& format) {
@@ -173,9 +227,12 @@ struct Entry {
   std::optional<std::string> lang;
 };
 
-const std::set<std::string> kEntryFields = {"device", "modelId",     "color",    "screen",
-                                            "lang",   "aspectRatio", "duration", "format",
-                                            "height", "fps",         "name"};
+const std::set<std::string> kEntryFields = {
+    "device", "modelId",  "color",  "screen", "site", "lang",
+    "aspectRatio", "duration", "format", "height", "fps",  "name"};
+
+constexpr const char* kScreenAndSite =
+    "a tela de um aparelho mostra uma imagem (\"screen\") ou um site (\"site\"), não os dois";
 
 Entry read_entry(const Json& json, const std::string& path, const fs::path& base,
                  std::size_t device_count, const Catalog& catalog, Problems& problems) {
@@ -224,6 +281,18 @@ Entry read_entry(const Json& json, const std::string& path, const fs::path& base
       problems.add(path + ".screen", "imagem não encontrada: " + file.string());
     } else {
       entry.change.screen = file;
+    }
+  }
+  if (json.contains("site")) {
+    const auto& v = json["site"];
+    const auto url = v.is_string() ? check_site_address(v.get<std::string>())
+                                   : Result<std::string>(fail("precisa ser um endereço http(s)"));
+    if (!url) {
+      problems.add(path + ".site", "endereço de site inválido " + v.dump() + ": " + url.error());
+    } else if (json.contains("screen")) {
+      problems.add(path + ".site", kScreenAndSite);
+    } else {
+      entry.change.site_url = *url;
     }
   }
   if (json.contains("lang")) {
@@ -398,6 +467,7 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
       change.device = entry.change.device;
       if (entry.change.model_id) change.model_id = entry.change.model_id;
       if (entry.change.screen) change.screen = entry.change.screen;
+      if (entry.change.site_url) change.site_url = entry.change.site_url;
       if (entry.color) colors[entry.change.device] = {*entry.color, entry.path + ".color"};
       if (entry.lang) lang = *entry.lang;
     }
@@ -412,6 +482,18 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
       if (known == catalog.models.end()) {
         problems.add(variant.where, "modelo de aparelho desconhecido no projeto base: " + model);
         continue;
+      }
+      if (change.screen && change.site_url) {
+        problems.add(variant.where, "aparelho " + std::to_string(device) + ": " + kScreenAndSite);
+        continue;
+      }
+      if (change.site_url) {
+        const auto geometry = catalog.screens.find(model);
+        if (geometry == catalog.screens.end()) {
+          problems.add(variant.where, "o modelo " + model + " não tem tela para mostrar sites");
+          continue;
+        }
+        change.site = SiteKey{*change.site_url, geometry->second};
       }
       if (const auto wanted = colors.find(device); wanted != colors.end()) {
         const auto color = find_color(known->second, wanted->second.first);

@@ -21,17 +21,41 @@ namespace pravelin::batch {
 
 using Json = nlohmann::ordered_json;  // keeps the order of axes and fields
 
-// What a plan is checked against: the device models with their colours, and
-// the frame formats (aspect ratio → output size).
+// How a model's screen is filmed when it shows a web site: the page's width
+// and height in CSS pixels, the pixel density, and the blank band at the top
+// (CSS pixels), exactly as the editor asks the recorder for.
+struct SiteGeometry {
+  int width = 0;
+  int height = 0;
+  double scale = 1;
+  int safe_top = 0;
+};
+
+// What a plan is checked against: the device models with their colours and
+// site geometry, and the frame formats (aspect ratio → output size).
 struct Catalog {
   struct Color {
     std::string name;
     std::string hex;
   };
   std::map<std::string, std::vector<Color>> models;
+  std::map<std::string, SiteGeometry> screens;  // model id → its site geometry
   std::map<std::string, std::pair<int, int>> formats;
 
   static Result<Catalog> parse(const std::string& text);
+};
+
+// One recording of a site: the address at one screen geometry. Variants that
+// share both share the recording.
+struct SiteKey {
+  std::string url;
+  SiteGeometry geometry;
+
+  // The recorder's size and density arguments, as text ("393", "852", "3", "59").
+  std::vector<std::string> geometry_args() const;
+  // Everything the recording depends on, one line; equal keys, equal text.
+  std::string text() const;
+  bool operator<(const SiteKey& other) const { return text() < other.text(); }
 };
 
 // One change a variation makes to a device of the base project.
@@ -40,6 +64,8 @@ struct DeviceChange {
   std::optional<std::string> model_id;
   std::optional<std::string> color_hex;
   std::optional<std::filesystem::path> screen;  // a picture shown on the screen
+  std::optional<std::string> site_url;          // a site recorded onto the screen
+  std::optional<SiteKey> site;                  // its recording, once the model is known
 };
 
 struct Variant {
@@ -64,6 +90,10 @@ struct Plan {
 
 // The file extension a format writes.
 std::optional<std::string> extension_of(const std::string& format);
+
+// A site address as the recorder takes it: http:// or https:// (the scheme
+// written in lower case) with a host, and no spaces or control characters.
+Result<std::string> check_site_address(const std::string& text);
 
 // Fills "{name}" placeholders from `vars`; unknown names are reported.
 Result<std::string> fill_template(const std::string& text,

@@ -116,6 +116,12 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       work["variants"].push_back(variant);
       continue;
     }
+    if (!job.failed.empty()) {
+      // Its site could not be recorded here: the join step reports it.
+      variant["failed"] = job.failed;
+      work["variants"].push_back(variant);
+      continue;
+    }
     const std::string stem = fs::path(job.variant.output).stem().string();
     const std::string ext = job.output.extension().string();
     const auto count = frame_count(job.derived, job.variant.fps);
@@ -265,6 +271,13 @@ int finish_slurm(const fs::path& work_file) {
     if (variant.value("upToDate", false)) {
       line["status"] = "em dia";
       line["seconds"] = 0;
+    } else if (variant.contains("failed")) {
+      message = variant.value("failed", "");
+      line["status"] = "falhou";
+      line["seconds"] = 0;
+      line["message"] = message;
+      failed.push_back(output);
+      failed.back().append(": ").append(message);
     } else {
       std::vector<fs::path> parts;
       for (const auto& part : variant["parts"]) {

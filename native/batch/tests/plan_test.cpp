@@ -1,5 +1,6 @@
 // Batch plans: what is refused with which message (every problem with its JSON
-// path), how a matrix expands, file-name templates, resume stamps, and the
+// path), how a matrix expands, file-name templates, resume stamps, sites on
+// screens (addresses, one recording per address and screen, stamps), and the
 // Slurm task table.
 #include "plan.hpp"
 
@@ -9,6 +10,7 @@
 
 #include "common/testing/temp_dir.hpp"
 #include "jobs.hpp"
+#include "sites.hpp"
 #include "slurm.hpp"
 
 namespace fs = std::filesystem;
@@ -20,6 +22,8 @@ Catalog test_catalog() {
   Catalog catalog;
   catalog.models["phone-a"] = {{"Preto", "#111111"}, {"Prata", "#CCCCCC"}};
   catalog.models["phone-b"] = {{"Azul", "#2244AA"}, {"Preto", "#101010"}};
+  catalog.screens["phone-a"] = {393, 852, 3, 59};
+  catalog.screens["phone-b"] = {412, 915, 2.625, 0};
   catalog.formats["16:9"] = {1920, 1080};
   catalog.formats["9:16"] = {1080, 1920};
   return catalog;
@@ -80,6 +84,20 @@ TEST(Plan, RefusesBadPlansNamingEveryProblem) {
        "$.output.fps: fps precisa ser um número inteiro de 1 a 120\n"
        "$.output.name: falta o modelo de nome, por exemplo {model}-{color}-{lang}.mov\n"
        "$.matrix.lang: cada eixo precisa ser uma lista não vazia"},
+      {"{" + head + R"("variants":[{"site":"file:///etc/passwd"},{"site":"--load=x"}]})",
+       "$.variants[0].site: endereço de site inválido \"file:///etc/passwd\": o endereço precisa "
+       "começar com http:// ou https://\n"
+       "$.variants[1].site: endereço de site inválido \"--load=x\": o endereço precisa começar com "
+       "http:// ou https://"},
+      {"{" + head + R"("variants":[{"site":"https://a.com","screen":"tela.png"}]})",
+       "$.variants[0].site: a tela de um aparelho mostra uma imagem (\"screen\") ou um site "
+       "(\"site\"), não os dois"},
+      // The same device given a picture by one axis and a site by another.
+      {R"({"project":"base.pravelin","output":{"name":"{index}.mov"},)"
+       R"("matrix":{"a":[{"screen":"tela.png"}],"b":[{"site":"https://a.com","device":1},)"
+       R"({"site":"https://a.com"}]}})",
+       "$.matrix.a[0] + $.matrix.b[1]: aparelho 0: a tela de um aparelho mostra uma imagem "
+       "(\"screen\") ou um site (\"site\"), não os dois"},
   };
   for (const auto& c : cases) {
     const auto plan = f.parse(c.plan);
@@ -186,4 +204,109 @@ TEST(Slurm, TasksCoverEveryFrameRangeOfEveryVariant) {
   EXPECT_NE(files->render.find("#SBATCH --partition=render\n"), std::string::npos);
   EXPECT_NE(files->render.find("xvfb-run -a '/opt/p r/pravelin' \"$project\""), std::string::npos);
   EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+}
+
+TEST(Sites, AddressesAreWebAddressesWithAHost) {
+  const struct {
+    const char* text;
+    const char* url;  // nullptr: refused
+  } cases[] = {
+      {"https://exemplo.com.br/a?b=1#c", "https://exemplo.com.br/a?b=1#c"},
+      {"HTTP://127.0.0.1:8080/pagina", "http://127.0.0.1:8080/pagina"},
+      {"http://[::1]:9/", "http://[::1]:9/"},
+      {"https://eu@exemplo.com", "https://eu@exemplo.com"},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"-o/tmp/x", nullptr},
+      {"exemplo.com", nullptr},  // no scheme: the plan says what it means
+      {"https://", nullptr},
+      {"https://:80/", nullptr},
+      {"http://exemplo.com:8x/", nullptr},
+      {"http://[::1/", nullptr},
+      {"https://exemplo.com/a b", nullptr},
+      {"https://exemplo.com/\n--x", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto url = check_site_address(c.text);
+    if (c.url == nullptr) {
+      EXPECT_FALSE(url) << c.text;
+    } else {
+      ASSERT_TRUE(url) << c.text << ": " << url.error();
+      EXPECT_EQ(*url, c.url);
+    }
+  }
+}
+
+// A site is recorded once per address and screen, before rendering, and its
+// stamp follows the address, not the recording's bytes.
+TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
+  Fixture f;
+  const auto jobs_for = [&](const std::string& second_site) {
+    auto plan = f.parse(R"({"project":"base.pravelin","output":{"name":"{index}.mov"},"variants":[)"
+                        R"({"site":"https://a.com/"},{"site":"https://a.com/","color":"Preto"},)"
+                        R"({"site":")" +
+                        second_site + R"(","modelId":"phone-b"},)"
+                        R"({"site":"https://b.com/","device":1}]})");
+    EXPECT_TRUE(plan) << plan.error();
+    auto jobs = make_jobs(*plan, test_catalog());
+    EXPECT_TRUE(jobs) << jobs.error();
+    return *jobs;
+  };
+  auto jobs = jobs_for("https://a.com/");
+  // Variants 1 and 2 share a.com on phone-a; variant 3 films it at phone-b's size.
+  const auto sites = sites_to_record(jobs);
+  std::vector<std::string> texts;
+  for (const auto& site : sites) texts.push_back(site.text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"https://a.com/ 393 852 3 59",
+                                             "https://a.com/ 412 915 2.625 0",
+                                             "https://b.com/ 412 915 2.625 0"}));
+  EXPECT_EQ(pravelin::batch::recorder_command({"/p/pagereel", true, 1, {}}, sites[0], "/t/0.mp4"),
+            (std::vector<std::string>{"xvfb-run", "-a", "/p/pagereel", "https://a.com/", "393",
+                                      "852", "3", "59", "/t/0.mp4"}));
+  const auto placeholder = Json::parse(jobs[0].derived)["project"]["devices"][0];
+  EXPECT_EQ(placeholder["media"], (Json{{"type", "site"}, {"url", "https://a.com/"}}));
+  EXPECT_EQ(placeholder["siteTime"], 0);
+  EXPECT_FALSE(jobs[0].complete);
+
+  // The address is part of the stamp; a recording made again is not.
+  EXPECT_EQ(jobs_for("https://a.com/")[2].stamp, jobs[2].stamp);
+  EXPECT_NE(jobs_for("https://a.com/outra")[2].stamp, jobs[2].stamp);
+
+  Recordings recordings;
+  recordings.emplace(sites[0], Recording{"data:video/mp4;base64,AAAA", 1179, 2556, 4.5});
+  recordings.emplace(sites[1], Recording{"data:video/mp4;base64,BBBB", 1082, 2402, 2});
+  recordings.emplace(sites[2], pravelin::fail("não foi possível abrir https://b.com/"));
+  attach_recordings(jobs, recordings);
+  const auto media = Json::parse(jobs[1].derived)["project"]["devices"][0]["media"];
+  EXPECT_EQ(media, (Json{{"type", "site"},
+                         {"url", "https://a.com/"},
+                         {"video", "data:video/mp4;base64,AAAA"},
+                         {"width", 1179},
+                         {"height", 2556},
+                         {"duration", 4.5}}));
+  EXPECT_TRUE(jobs[0].complete && jobs[1].complete && jobs[2].complete);
+  EXPECT_EQ(jobs[3].failed, "site https://b.com/: não foi possível abrir https://b.com/");
+  EXPECT_FALSE(jobs[3].complete);
+
+  // The failed variant gets no project file and no Slurm task; the join step reports it.
+  ASSERT_TRUE(check_writable(f.dir.path()));
+  ASSERT_TRUE(write_projects(jobs));
+  EXPECT_TRUE(fs::exists(jobs[2].project));
+  EXPECT_FALSE(fs::exists(jobs[3].project));
+  SlurmOptions options;
+  options.pravelin = "/opt/pravelin";
+  options.batch = "/opt/pravelin-batch";
+  auto plan = f.parse(R"({"project":"base.pravelin","output":{"name":"x.mov"},"variants":[{}]})");
+  const auto files = slurm_files(jobs, *plan, options);
+  ASSERT_TRUE(files) << files.error();
+  EXPECT_EQ(files->task_count, 3U);
+  EXPECT_EQ(Json::parse(files->work)["variants"][3]["failed"], jobs[3].failed);
+
+  // A finished variant needs no recording on the next run.
+  std::ofstream(jobs[0].output) << "movie";
+  ASSERT_TRUE(mark_done(jobs[0]));
+  EXPECT_EQ(sites_to_record(jobs_for("https://a.com/")).size(), 3U);
+  std::ofstream(jobs[1].output) << "movie";
+  ASSERT_TRUE(mark_done(jobs[1]));
+  EXPECT_EQ(sites_to_record(jobs_for("https://a.com/")).size(), 2U);
 }
