@@ -9,21 +9,13 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 batch=${BATCH_BIN:-build/native/batch/pravelin-batch}
-acervo=${ACERVO_BIN:-build/acervo/acervo}
-[ -x "$batch" ] && [ -x "$acervo" ] || { echo "build first (make build)"; exit 1; }
 
-work=$(mktemp -d)
-acervo_pid=
-cleanup() {
-  native/batch/tests/slurm-cluster.sh stop "$work/slurm" || true
-  [ -n "$acervo_pid" ] && kill "$acervo_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/acervo.out"
-"$acervo" --host 127.0.0.1 --port 0 --library library >"$work/acervo.out" 2>/dev/null &
-acervo_pid=$!
-read -r api <"$work/acervo.out"
+source bench/lib.sh
+bench_require_built "$batch"
+bench_workdir
+stop_cluster() { native/batch/tests/slurm-cluster.sh stop "$work/slurm"; }
+bench_on_exit stop_cluster
+bench_start_acervo
 export HOME="$work/home" PRAVELIN_API_BASE="$api" PRAVELIN_READY_TIMEOUT_MS=300000 PRAVELIN_BIN="$root/build/shell/pravelin"
 unset DISPLAY
 mkdir -p "$HOME"

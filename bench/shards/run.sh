@@ -8,36 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 pravelin=${PRAVELIN_BIN:-build/shell/pravelin}
-acervo=${ACERVO_BIN:-build/acervo/acervo}
 height=${HEIGHT:-1080}
 fps=${FPS:-60}
 seconds=${SECONDS_LONG:-2}
-[ -x "$pravelin" ] && [ -x "$acervo" ] || { echo "build first (make build)"; exit 1; }
 
-work=$(mktemp -d)
-acervo_pid=
-cleanup() {
-  [ -n "$acervo_pid" ] && kill "$acervo_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkfifo "$work/acervo.out"
-"$acervo" --host 127.0.0.1 --port 0 --library library >"$work/acervo.out" 2>/dev/null &
-acervo_pid=$!
-read -r api <"$work/acervo.out"
-
-node -e '
-  const fs = require("fs");
-  const [src, out, seconds] = process.argv.slice(1);
-  const file = JSON.parse(fs.readFileSync(src, "utf8"));
-  const p = file.project;
-  const gone = new Set(p.devices.slice(3).map((d) => d.id));
-  p.devices = p.devices.slice(0, 3);
-  p.tracks = p.tracks.filter((t) => !gone.has(t.targetId));
-  for (const t of p.tracks) for (const k of t.keyframes) k.t *= Number(seconds) / p.duration;
-  p.duration = Number(seconds);
-  fs.writeFileSync(out, JSON.stringify(file));
-' examples/familia-gradiente.pravelin "$work/familia.pravelin" "$seconds"
+source bench/lib.sh
+bench_require_built "$pravelin"
+bench_workdir
+bench_start_acervo
+bench_family_example "$work/familia.pravelin" "$seconds"
 
 export HOME="$work/home" PRAVELIN_API_BASE="$api" PRAVELIN_READY_TIMEOUT_MS=300000
 mkdir -p "$HOME"
