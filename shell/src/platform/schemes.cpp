@@ -204,7 +204,13 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
   const std::string decoded = paths::percent_decode(raw != nullptr ? raw : "/");
   const char* home = std::getenv("HOME");
-  const auto resolved = paths::resolve_inside(decoded, home != nullptr ? home : "");
+  auto resolved = paths::resolve_inside(decoded, home != nullptr ? home : "");
+  // The shell's own data folder (downloaded models, factory wallpapers) is
+  // served wherever XDG_DATA_HOME puts it: exports running side by side each
+  // get a folder of their own, usually outside HOME.
+  if (!resolved && !ctx_.data_dir.empty()) {
+    resolved = paths::resolve_inside(decoded, ctx_.data_dir.string());
+  }
   if (!resolved) {
     finish_empty(request, 403);
     return;
