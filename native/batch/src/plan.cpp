@@ -77,8 +77,7 @@ Result<std::string> check_site_address(const std::string& text) {
   const bool port_ok =
       port.empty() || (port.size() >= 2 && port.size() <= 6 && port.front() == ':' &&
                        port.find_first_not_of("0123456789", 1) == std::string::npos);
-  if (host.empty() || host == "[]" || (host.starts_with('[') && !host.ends_with(']')) ||
-      !port_ok) {
+  if (host.empty() || host == "[]" || (host.starts_with('[') && !host.ends_with(']')) || !port_ok) {
     return fail("o endereço precisa de um servidor, como https://exemplo.com.br/pagina");
   }
   return scheme + "://" + rest;
@@ -227,9 +226,9 @@ struct Entry {
   std::optional<std::string> lang;
 };
 
-const std::set<std::string> kEntryFields = {
-    "device", "modelId",  "color",  "screen", "site", "lang",
-    "aspectRatio", "duration", "format", "height", "fps",  "name"};
+const std::set<std::string> kEntryFields = {"device", "modelId", "color",       "screen",
+                                            "site",   "lang",    "aspectRatio", "duration",
+                                            "format", "height",  "fps",         "name"};
 
 constexpr const char* kScreenAndSite =
     "a tela de um aparelho mostra uma imagem (\"screen\") ou um site (\"site\"), não os dois";

@@ -108,8 +108,8 @@ Result<pid_t> spawn(const std::vector<std::string>& command, const fs::path& log
     ::dup2(null_fd, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     ::execvp(argv[0], argv.data());
-    const std::string why = std::string("não foi possível iniciar ") + argv[0] + ": " +
-                            std::strerror(errno) + "\n";
+    const std::string why =
+        std::string("não foi possível iniciar ") + argv[0] + ": " + std::strerror(errno) + "\n";
     [[maybe_unused]] const auto n = ::write(STDERR_FILENO, why.data(), why.size());
     ::_exit(127);
   }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "common/testing/temp_dir.hpp"
@@ -245,7 +246,8 @@ TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
     auto plan = f.parse(R"({"project":"base.pravelin","output":{"name":"{index}.mov"},"variants":[)"
                         R"({"site":"https://a.com/"},{"site":"https://a.com/","color":"Preto"},)"
                         R"({"site":")" +
-                        second_site + R"(","modelId":"phone-b"},)"
+                        second_site +
+                        R"(","modelId":"phone-b"},)"
                         R"({"site":"https://b.com/","device":1}]})");
     EXPECT_TRUE(plan) << plan.error();
     auto jobs = make_jobs(*plan, test_catalog());
@@ -255,8 +257,8 @@ TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
   auto jobs = jobs_for("https://a.com/");
   // Variants 1 and 2 share a.com on phone-a; variant 3 films it at phone-b's size.
   const auto sites = sites_to_record(jobs);
-  std::vector<std::string> texts;
-  for (const auto& site : sites) texts.push_back(site.text());
+  std::vector<std::string> texts(sites.size());
+  std::transform(sites.begin(), sites.end(), texts.begin(), [](const auto& s) { return s.text(); });
   EXPECT_EQ(texts, (std::vector<std::string>{"https://a.com/ 393 852 3 59",
                                              "https://a.com/ 412 915 2.625 0",
                                              "https://b.com/ 412 915 2.625 0"}));
