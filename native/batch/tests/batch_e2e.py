@@ -161,10 +161,7 @@ try:
     r = run([batch, os.path.join(work, "sitios.json"), "--slurm", "--dry-run"], env=env)
     check("dry run records nothing", r.returncode == 0 and "2 site(s) seriam gravados" in r.stdout
           and Site.requests == [], (r.stdout, Site.requests))
-    # One export at a time: with several site exports side by side on a busy machine, the
-    # interface sometimes draws a site screen black in every frame (a fault of the export's
-    # site frames, reproduced with plain `pravelin --export` runs, not of the batch).
-    r = run([batch, os.path.join(work, "sitios.json"), "--jobs", "1"], env=env)
+    r = run([batch, os.path.join(work, "sitios.json"), "--jobs", "4"], env=env)
     sites_folder = os.path.join(work, "sitios")
     lines = summary(sites_folder) if os.path.exists(os.path.join(sites_folder, "resumo.jsonl")) else []
     check("only the missing page fails", r.returncode == 1 and [l["status"] for l in lines] == ["ok", "ok", "falhou", "ok"]
