@@ -2,12 +2,13 @@
 // harness's own MP4 run and a WebM run beside it write the frames through the web-process
 // extension straight into the encoder's input; two more runs send them through the
 // "h264_frame" / "vp9_frame" commands (PRAVELIN_FRAME_PATH=ipc). Each run says which way its
-// frames went. The WebM movies must agree in every byte (libvpx gives the same stream for the
-// same frames and flags). libx264's rate control with frame threads depends on how the frames
+// frames went. The WebM movies must carry the same VP9 stream, packet for packet, and decode
+// to the same pixels, alpha included (libvpx gives the same stream for the same frames and
+// flags; the container's own identifiers differ from run to run). libx264's rate control with frame threads depends on how the frames
 // are paced, so two MP4 runs may differ a little in bytes whichever way the frames came: they
 // must agree in frame times and key frames, and their pictures within H.264's tolerance.
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import path from "node:path";
 import {
   decodeFrames, frameDifference, probe, result, resultLine, runHeadless, shortenedExample, startAcervo,
@@ -35,6 +36,12 @@ function keyTimes(file) {
   ]).toString().split("\n").filter((l) => l.includes("K")).map((l) => Number(l.split(",")[0])).sort((a, b) => a - b);
 }
 
+/** One MD5 per packet of the video stream, as stored. */
+function packetHashes(file) {
+  return execFileSync("ffmpeg", ["-v", "error", "-i", file, "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-"])
+    .toString().split("\n").filter((l) => l && !l.startsWith("#")).map((l) => l.split(",").pop().trim());
+}
+
 function compare(checks, label, format, direct, ipc, exact) {
   const a = decodeFrames(direct, format, WIDTH, HEIGHT);
   const b = decodeFrames(ipc, format, WIDTH, HEIGHT);
@@ -46,9 +53,14 @@ function compare(checks, label, format, direct, ipc, exact) {
     result(`${label}: same key frames`, keyTimes(direct).join() === keyTimes(ipc).join(), `${keyTimes(direct)} | ${keyTimes(ipc)}`),
   );
   if (exact) {
-    const bytesA = readFileSync(direct);
-    const bytesB = readFileSync(ipc);
-    checks.push(result(`${label}: byte-identical movies`, bytesA.equals(bytesB), `${bytesA.length} and ${bytesB.length} bytes`));
+    const packetsA = packetHashes(direct);
+    const packetsB = packetHashes(ipc);
+    const same = a.length === b.length && a.every((frame, i) => frame.equals(b[i]));
+    checks.push(
+      result(`${label}: the same stream, packet for packet`, packetsA.length > 0 && packetsA.join() === packetsB.join(),
+        `${packetsA.length} and ${packetsB.length} packets`),
+      result(`${label}: the same decoded pixels`, same, "frames differ"),
+    );
   } else {
     const worst = Math.max(...a.map((f, i) => (b[i] ? frameDifference(f, b[i], WIDTH, HEIGHT, { alpha: false }) : Infinity)));
     checks.push(result(`${label}: pictures within ${TOLERANCE}`, worst < TOLERANCE, worst.toFixed(2)));
