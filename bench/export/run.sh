@@ -119,7 +119,7 @@ moov_first=$(ffprobe -v trace "$work/m60.mp4" 2>&1 | grep -o "type:'\(moov\|mdat
 # decoding them. CPU seconds (user + system) and wall seconds.
 cpu_of() {
   /usr/bin/time -f "%U %S %e" ffmpeg -v error -threads 0 -i "$work/a.mov" "$@" -f null - 2>&1 |
-    tail -n1 | awk '{printf "%.1f %.1f", $1 + $2, $3}'
+    tail -n1 | awk '{printf "%.1f %.1f\n", $1 + $2, $3}'
 }
 read -r decode_cpu _ < <(cpu_of -pix_fmt rgba -c:v rawvideo)
 read -r x264_cpu x264_wall < <(cpu_of -pix_fmt yuv420p -c:v libx264 -preset medium -profile:v high \
