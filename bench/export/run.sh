@@ -9,6 +9,8 @@
 # long runs use MEMORY_FPS, 10 by default, to keep the benchmark short: the
 # movie's size follows its bitrate, so its length in seconds is what counts).
 # EXPORT_SECONDS (2 by default) shortens the timed movie on a slow or busy machine.
+# It also times libx264 and libvpx alone on the same frames, with the shell's
+# settings, for what bounds the MP4 and WebM ratios.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -112,6 +114,19 @@ read -r _ mp4_mem10 < <(run "$work/bench10.pravelin" mp4 "$work/m10.mp4" "$memor
 read -r _ mp4_mem60 < <(run "$work/bench60.pravelin" mp4 "$work/m60.mp4" "$memory_fps")
 moov_first=$(ffprobe -v trace "$work/m60.mp4" 2>&1 | grep -o "type:'\(moov\|mdat\)'" | head -n1)
 
+# What the shell's encoders cost alone: the ProRes movie's frames through libx264 and
+# libvpx with the shell's settings (1080p bitrates of ui/export/codecs.ts), less
+# decoding them. CPU seconds (user + system) and wall seconds.
+cpu_of() {
+  /usr/bin/time -f "%U %S %e" ffmpeg -v error -threads 0 -i "$work/a.mov" "$@" -f null - 2>&1 |
+    tail -n1 | awk '{printf "%.1f %.1f\n", $1 + $2, $3}'
+}
+read -r decode_cpu _ < <(cpu_of -pix_fmt rgba -c:v rawvideo)
+read -r x264_cpu x264_wall < <(cpu_of -pix_fmt yuv420p -c:v libx264 -preset medium -profile:v high \
+  -b:v 6M -maxrate 6M -bufsize 6M -g 120)
+read -r vpx_cpu vpx_wall < <(cpu_of -pix_fmt yuva420p -c:v libvpx-vp9 -b:v 3.6M -lag-in-frames 0 \
+  -deadline good -cpu-used 5 -row-mt 1 -g 120)
+
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of csv=p=0 "$work/a.mov")
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -120,6 +135,9 @@ echo "render only: ${render_ms} ms ($(awk -v m="$render_ms" -v f="$frames" 'BEGI
 echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$render_ms") (target <= 1.15)"
 echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms") (target <= 1.05)"
 echo "WebM alpha:  ${webm_ms} ms, ratio to render only $(ratio "$webm_ms" "$render_ms")"
+echo "encoders alone on these frames (CPU s, wall s; decoding the ProRes input, ${decode_cpu} CPU s, subtracted):" \
+  "libx264 $(awk -v a="$x264_cpu" -v d="$decode_cpu" 'BEGIN {printf "%.1f", a - d}') CPU s in ${x264_wall} s," \
+  "libvpx $(awk -v a="$vpx_cpu" -v d="$decode_cpu" 'BEGIN {printf "%.1f", a - d}') CPU s in ${vpx_wall} s"
 echo "PNG zip:     ${png_ms} ms, ratio to render only $(ratio "$png_ms" "$render_ms")"
 echo "ProRes peak memory: ${prores_mem} MiB at $frames frames, ${prores_mem4} MiB at $((frames * 2)) frames" \
   "(ratio $(ratio "$prores_mem4" "$prores_mem"))"

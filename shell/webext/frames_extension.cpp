@@ -2,8 +2,11 @@
 // shell/src/frames/). It gives the main frame of every page of the shell
 // `window.__PRAVELIN_FRAMES__`:
 //
-//   open(done)          asks the UI process for the running encoder's input
+//   open(done)          asks the UI process for the running ProRes encoder's input
+//   openFor(name, done) the same for the encoder named ("prores", "h264", "vp9")
 //   write(frame, done)  writes an ArrayBuffer or typed array, in place, to it
+//   writeFrame(header, frame, done)
+//                       the same after a small header (copied; the frame is not)
 //   close(done)         closes this process's end after the queued writes
 //
 // `done(error)` is called on the page's thread with null or an error text.
@@ -38,6 +41,7 @@ struct Job {
   enum class Kind { Write, Close } kind;
   const std::uint8_t* data = nullptr;
   std::size_t size = 0;
+  std::string header;  // written before `data`
   pravelin::GPtr<JSCValue> value;
   pravelin::GPtr<JSCValue> done;
   std::string error;  // filled in by the writer
@@ -96,7 +100,11 @@ class Writer {
       } else if (fd < 0) {
         job->error = "entrada do codificador fechada";
       } else {
-        job->error = write_all(fd, job->data, job->size, pipe_set);
+        job->error = write_all(fd, reinterpret_cast<const std::uint8_t*>(job->header.data()),
+                               job->header.size(), pipe_set);
+        if (job->error.empty()) {
+          job->error = write_all(fd, job->data, job->size, pipe_set);
+        }
       }
       // Below the page's own events (WebKit dispatches its messages, network answers
       // and timers at idle priorities too): anything higher lets a fast export loop
@@ -189,24 +197,57 @@ void on_open_reply(GObject* source, GAsyncResult* result, gpointer data) {
   Writer::answer(done.get(), failure);
 }
 
-void frames_open(JSCValue* done, gpointer) {
+void send_open(GVariant* parameters, JSCValue* done) {
   g_object_ref(done);
-  webkit_web_extension_send_message_to_context(g_extension, webkit_user_message_new(kOpen, nullptr),
-                                               nullptr, on_open_reply, done);
+  webkit_web_extension_send_message_to_context(
+      g_extension, webkit_user_message_new(kOpen, parameters), nullptr, on_open_reply, done);
 }
 
-void frames_write(JSCValue* frame, JSCValue* done, gpointer) {
+void frames_open(JSCValue* done, gpointer) { send_open(nullptr, done); }
+
+void frames_open_for(JSCValue* name, JSCValue* done, gpointer) {
+  if (!jsc_value_is_string(name)) {
+    Writer::answer(done, "codificador sem nome");
+    return;
+  }
+  const pravelin::GCharPtr text(jsc_value_to_string(name));
+  send_open(g_variant_new_string(text.get()), done);
+}
+
+// The bytes of an ArrayBuffer or typed array, where they lie; false for anything else.
+bool bytes_of(JSCValue* value, const void** data, gsize* size) {
+  if (jsc_value_is_array_buffer(value)) {
+    *data = jsc_value_array_buffer_get_data(value, size);
+    return true;
+  }
+  if (jsc_value_is_typed_array(value)) {
+    gsize length = 0;
+    *data = jsc_value_typed_array_get_data(value, &length);
+    *size = jsc_value_typed_array_get_size(value);
+    return true;
+  }
+  return false;
+}
+
+// A frame header is a few bytes; anything larger is not one.
+constexpr gsize kMaxHeader = 256;
+
+void queue_write(JSCValue* header, JSCValue* frame, JSCValue* done) {
   const void* data = nullptr;
   gsize size = 0;
-  if (jsc_value_is_array_buffer(frame)) {
-    data = jsc_value_array_buffer_get_data(frame, &size);
-  } else if (jsc_value_is_typed_array(frame)) {
-    gsize length = 0;
-    data = jsc_value_typed_array_get_data(frame, &length);
-    size = jsc_value_typed_array_get_size(frame);
-  } else {
+  if (!bytes_of(frame, &data, &size)) {
     Writer::answer(done, "o quadro precisa vir como dado binário");
     return;
+  }
+  std::string head;
+  if (header != nullptr) {
+    const void* header_data = nullptr;
+    gsize header_size = 0;
+    if (!bytes_of(header, &header_data, &header_size) || header_size > kMaxHeader) {
+      Writer::answer(done, "cabeçalho de quadro inválido");
+      return;
+    }
+    head.assign(static_cast<const char*>(header_data), header_size);
   }
   const std::uint64_t expected = g_writer->frame_size();
   if (expected != 0 && size != expected) {
@@ -217,14 +258,21 @@ void frames_write(JSCValue* frame, JSCValue* done, gpointer) {
   auto* job = new Job{Job::Kind::Write,
                       static_cast<const std::uint8_t*>(data),
                       size,
+                      std::move(head),
                       pravelin::g_ref(frame),
                       pravelin::g_ref(done),
                       {}};
   g_writer->push(job);
 }
 
+void frames_write(JSCValue* frame, JSCValue* done, gpointer) { queue_write(nullptr, frame, done); }
+
+void frames_write_frame(JSCValue* header, JSCValue* frame, JSCValue* done, gpointer) {
+  queue_write(header, frame, done);
+}
+
 void frames_close(JSCValue* done, gpointer) {
-  g_writer->push(new Job{Job::Kind::Close, nullptr, 0, nullptr, pravelin::g_ref(done), {}});
+  g_writer->push(new Job{Job::Kind::Close, nullptr, 0, {}, nullptr, pravelin::g_ref(done), {}});
 }
 
 // Only the top frame of the shell's own pages gets the functions, as it gets
@@ -241,12 +289,17 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFr
     const pravelin::GPtr<JSCValue> fn(
         arguments == 1 ? jsc_value_new_function(context.get(), name, callback, nullptr, nullptr,
                                                 G_TYPE_NONE, 1, JSC_TYPE_VALUE)
-                       : jsc_value_new_function(context.get(), name, callback, nullptr, nullptr,
-                                                G_TYPE_NONE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+        : arguments == 2
+            ? jsc_value_new_function(context.get(), name, callback, nullptr, nullptr, G_TYPE_NONE,
+                                     2, JSC_TYPE_VALUE, JSC_TYPE_VALUE)
+            : jsc_value_new_function(context.get(), name, callback, nullptr, nullptr, G_TYPE_NONE,
+                                     3, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE));
     jsc_value_object_set_property(api.get(), name, fn.get());
   };
   define("open", G_CALLBACK(frames_open), 1);
+  define("openFor", G_CALLBACK(frames_open_for), 2);
   define("write", G_CALLBACK(frames_write), 2);
+  define("writeFrame", G_CALLBACK(frames_write_frame), 3);
   define("close", G_CALLBACK(frames_close), 1);
   jsc_context_set_value(context.get(), "__PRAVELIN_FRAMES__", api.get());
 }

@@ -1,4 +1,4 @@
-import type { DirectFrames } from "./framePath";
+import type { DirectFrames, FrameTarget } from "./framePath";
 
 /**
  * What the export pipeline needs from the desktop shell, as a narrow interface that the
@@ -24,8 +24,8 @@ export interface ExportShell {
   saveDialog(defaultPath: string, filters: SaveFilter[]): Promise<string | null>;
   /** Writes the whole file; a failure leaves any previous file as it was. */
   writeBinaryFile(path: string, bytes: Uint8Array): Promise<void>;
-  /** The running ProRes encoder's input for the page itself, or null (frames then go by command). */
-  openDirectFrames?(): Promise<DirectFrames | null>;
+  /** The running encoder's input (ProRes unless named) for the page itself, or null (frames then go by command). */
+  openDirectFrames?(target?: FrameTarget): Promise<DirectFrames | null>;
 }
 
 /** The stand-in used until start-up connects the real shell: a plain browser. */

@@ -18,6 +18,7 @@ import {
 import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
+import { lastShellFramePath } from "./shellEncoders";
 
 export interface ExportJob {
   out: string;
@@ -194,7 +195,8 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     console.info(
       `[exportação] ${rendered} quadros em ${Math.round(performance.now() - started)} ms`,
     );
-    if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
+    const path = job.format === "prores" ? lastFramePath : lastShellFramePath;
+    if (job.format !== "png-sequence") console.info(`[exportação] quadros pelo caminho ${path}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {

@@ -1,13 +1,15 @@
 /**
- * H.264 MP4 and VP9 WebM made by the media muxer, fed from the renderer's canvas one frame
- * at a time (the muxer's back-pressure paces the loop). Inside the desktop shell the movie
+ * H.264 MP4 and VP9 WebM made by the media muxer. Inside the desktop shell the movie
  * streams to its destination as it is made (see fileStream.ts) and H.264 is encoded by the
- * shell, VP9 too when the webview cannot keep alpha; in a plain browser it is built in
- * memory and downloaded.
+ * shell, VP9 too when the webview cannot keep alpha: the muxer then takes the shell's
+ * packets as they are (see shellEncoders.ts). Otherwise the webview's encoder reads the
+ * renderer's canvas (the muxer's back-pressure paces the loop); in a plain browser the
+ * movie is built in memory and downloaded.
  */
 import {
   BufferTarget,
   CanvasSource,
+  EncodedVideoPacketSource,
   Mp4OutputFormat,
   Output,
   StreamTarget,
@@ -18,7 +20,7 @@ import { movieEncoding } from "./codecs";
 import { exportShell, type ExportShell } from "./bridge";
 import { abortError, EXPORT_CANCELLED } from "./errors";
 import { openFileStream, type FileStream } from "./fileStream";
-import { routeToShell } from "./shellEncoders";
+import { encodeInShell } from "./shellEncoders";
 import { shellH264Accepts, vp9AlphaNeedsShell } from "./support";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
 
@@ -67,26 +69,41 @@ export async function encodeMovie(
         : new Mp4OutputFormat({ fastStart: file ? "reserve" : "in-memory" }),
       target,
     });
-    const surface = encoderSurface(renderer.canvas);
-    const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
-      codec: webm ? "vp9" : "avc",
-      bitrate: encoding.bitrate,
-      fullCodecString: encoding.codecString,
-      alpha: webm ? "keep" : "discard",
-      keyFrameInterval: KEY_FRAME_SECONDS,
-    });
-    output.addVideoTrack(source, { frameRate: options.fps, maximumPacketCount: total });
-
-    routeToShell(viaShell ? (webm ? "vp9" : "avc") : null);
-    await output.start();
-    for (let i = 0; i < total; i++) {
-      if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
-      const t = options.times[i];
-      await renderer.prepareAt(t);
-      renderer.renderAt(t);
-      surface.update();
-      await source.add(i / options.fps, 1 / options.fps);
-      options.onProgress?.(progressAfter(i, total));
+    if (viaShell) {
+      const source = new EncodedVideoPacketSource(webm ? "vp9" : "avc");
+      output.addVideoTrack(source, { frameRate: options.fps, maximumPacketCount: total });
+      await output.start();
+      await encodeInShell(renderer, source, {
+        codec: webm ? "vp9" : "avc",
+        codecString: encoding.codecString,
+        fps: options.fps,
+        bitrate: encoding.bitrate,
+        times: options.times,
+        keyFrameSeconds: KEY_FRAME_SECONDS,
+        onProgress: options.onProgress,
+        signal: options.signal,
+      });
+    } else {
+      const surface = encoderSurface(renderer.canvas);
+      const source = new CanvasSource(surface.canvas as HTMLCanvasElement | OffscreenCanvas, {
+        codec: webm ? "vp9" : "avc",
+        bitrate: encoding.bitrate,
+        fullCodecString: encoding.codecString,
+        alpha: webm ? "keep" : "discard",
+        keyFrameInterval: KEY_FRAME_SECONDS,
+      });
+      output.addVideoTrack(source, { frameRate: options.fps, maximumPacketCount: total });
+      await output.start();
+      for (let i = 0; i < total; i++) {
+        if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+        const t = options.times[i];
+        await renderer.prepareAt(t);
+        renderer.renderAt(t);
+        surface.update();
+        // Resolves as soon as the encoder's queue has room, so it stays full.
+        await source.add(i / options.fps, 1 / options.fps);
+        options.onProgress?.(progressAfter(i, total));
+      }
     }
     await output.finalize();
     if (file) {
@@ -109,6 +126,5 @@ export async function encodeMovie(
       await output?.cancel().catch(() => {});
       await file?.abort().catch(() => {});
     }
-    routeToShell(null);
   }
 }

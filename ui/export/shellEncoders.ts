@@ -1,14 +1,21 @@
 /**
- * Movie encoders in the desktop shell, used by the muxer in place of the webview's:
+ * Movie encoders in the desktop shell, used in place of the webview's:
  * - VP9 with alpha (libvpx): the webview's encoder refuses to keep alpha on this platform;
  * - H.264 (libx264): the webview's encoder ignores the bitrate and writes another level
  *   than the codec string announces.
- * The movie writer switches one on for a movie; the muxer then hands it every frame, which
- * goes to the shell as straight RGBA and comes back as encoded packets.
+ * Every frame goes to the shell as straight RGBA and comes back as encoded packets, which
+ * go to the muxer as they are. Frame N + 1 renders while frame N is on its way: a bounded
+ * queue sits between the renderer and the encoder. The frames go straight into the
+ * encoder's input when the shell's frame path is there (the packets are collected as they
+ * come out), else one by one through the "<codec>_frame" command.
  */
-import { CustomVideoEncoder, EncodedPacket, registerEncoder, type VideoSample } from "mediabunny";
-import { exportShell } from "./bridge";
-import { createRgbaReader, type RgbaReader } from "./canvas";
+import { EncodedPacket, type EncodedVideoPacketSource } from "mediabunny";
+import { exportShell, type ExportShell } from "./bridge";
+import { createRgbaReader } from "./canvas";
+import { abortError, EXPORT_CANCELLED } from "./errors";
+import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
+import { DirectWriteError, type DirectFrames } from "./framePath";
+import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 /** One packet as the shell frames it: sizes, frame index and key flag, then the bytes. */
 const HEADER_BYTES = 17;
@@ -47,125 +54,167 @@ export function parsePackets(buffer: ArrayBuffer | Uint8Array): ShellPacket[] {
 
 export type ShellCodec = "vp9" | "avc";
 
-let routed: ShellCodec | null = null;
-const registered = new Set<ShellCodec>();
-
-/** Routes one codec's encoding to the shell (null: none; one movie at a time). */
-export function routeToShell(codec: ShellCodec | null) {
-  if (codec && !registered.has(codec)) {
-    registerEncoder(codec === "vp9" ? ShellVp9Encoder : ShellH264Encoder);
-    registered.add(codec);
-  }
-  routed = codec;
-}
-
 /** The level × 10 that an "avc1.PPCCLL" codec string names. */
 export function avcLevel(codecString: string): number {
   return parseInt(codecString.slice(-2), 16);
 }
 
-abstract class ShellEncoder extends CustomVideoEncoder {
-  /** The shell's command prefix ("vp9" → "vp9_begin", …). */
-  protected abstract readonly prefix: string;
-  protected beginArgs(): Record<string, unknown> {
-    return {};
-  }
+/** The header of frame `index` on the direct path: "QDRO", index (u32 LE), key flag, 3 zero bytes. */
+export function frameHeader(index: number, key: boolean): Uint8Array {
+  const header = new Uint8Array(12);
+  header.set([0x51, 0x44, 0x52, 0x4f]);
+  new DataView(header.buffer).setUint32(4, index, true);
+  header[8] = key ? 1 : 0;
+  return header;
+}
 
-  private reader: RgbaReader | null = null;
-  private times = new Map<number, { timestamp: number; duration: number }>();
-  private next = 0;
-  private described = false;
-  private open = false;
+/** Whether frame `index` is a key frame: the first, then one every `seconds`. */
+export function isKeyFrame(index: number, fps: number, seconds: number): boolean {
+  return index % Math.max(1, Math.round(fps * seconds)) === 0;
+}
 
-  async init() {
-    const { width, height, bitrate, framerate } = this.config;
-    this.reader = createRgbaReader(width, height);
-    await exportShell().invoke(`${this.prefix}_begin`, {
-      width,
-      height,
-      fps: Math.max(1, Math.round(framerate ?? 60)),
-      bitrate: Math.round(bitrate ?? 0),
-      ...this.beginArgs(),
-    });
-    this.open = true;
-  }
+/** A renderer that can read its own frame back (when it cannot, the canvas is read). */
+type PixelRenderer = FrameRenderer & { readPixels?(): Promise<Uint8Array> };
 
-  async encode(sample: VideoSample, options: VideoEncoderEncodeOptions) {
-    const reader = this.reader!;
-    const rgba = reader.read(sample.toCanvasImageSource());
-    const body = new Uint8Array(rgba.length + 1);
-    body.set(rgba);
-    body[rgba.length] = options.keyFrame || this.next === 0 ? 1 : 0;
-    this.times.set(this.next++, { timestamp: sample.timestamp, duration: sample.duration });
-    this.deliver(await exportShell().invokeBinary<ArrayBuffer>(`${this.prefix}_frame`, body));
-  }
+export interface ShellMovieOptions {
+  codec: ShellCodec;
+  /** The full codec string ("avc1.640028", "vp09.00.40.08"). */
+  codecString: string;
+  fps: number;
+  bitrate: number;
+  times: number[];
+  keyFrameSeconds: number;
+  onProgress?: (progress: ExportProgress) => void;
+  signal?: AbortSignal;
+  /** Frames through the "<codec>_frame" command even when the direct path is there. */
+  commandPathOnly?: boolean;
+}
 
-  async flush() {
-    const rest = await exportShell().invoke<ArrayBuffer>(`${this.prefix}_finish`);
-    this.open = false;
-    this.deliver(rest);
-  }
+/** Which way the frames of the last shell-encoded movie went ("direct" or "ipc"). */
+export let lastShellFramePath: "direct" | "ipc" = "ipc";
 
-  async close() {
-    if (this.open) {
-      this.open = false;
-      await exportShell()
-        .invoke(`${this.prefix}_abort`)
-        .catch(() => {});
-    }
-  }
+/**
+ * Renders every frame, encodes it in the shell and adds the packets to `source`, each with
+ * the timestamp of its frame index. On failure or cancellation the shell's session is
+ * dropped; the caller cancels the muxer.
+ */
+export async function encodeInShell(
+  renderer: PixelRenderer,
+  source: EncodedVideoPacketSource,
+  options: ShellMovieOptions,
+  shell: ExportShell = exportShell(),
+): Promise<void> {
+  const { width, height } = renderer;
+  const { fps } = options;
+  const prefix = options.codec === "vp9" ? "vp9" : "h264";
+  const total = options.times.length;
+  let reader: ReturnType<typeof createRgbaReader> | null = null;
+  const readFrame = (): Promise<Uint8Array> => {
+    if (renderer.readPixels) return renderer.readPixels();
+    reader ??= createRgbaReader(width, height);
+    return Promise.resolve(reader.read(renderer.canvas));
+  };
 
-  private deliver(answer: ArrayBuffer | null) {
+  let described = false;
+  const deliver = async (answer: ArrayBuffer | Uint8Array | null) => {
     if (!answer) return;
     for (const packet of parsePackets(answer)) {
-      const time = this.times.get(packet.index);
-      this.times.delete(packet.index);
-      const fps = this.config.framerate ?? 60;
-      const timestamp = time?.timestamp ?? packet.index / fps;
-      const duration = time?.duration ?? 1 / fps;
       const encoded = new EncodedPacket(
         packet.data,
         packet.key ? "key" : "delta",
-        timestamp,
-        duration,
+        packet.index / fps,
+        1 / fps,
         -1,
         undefined,
         packet.alpha.length > 0 ? { alpha: packet.alpha } : undefined,
       );
-      const meta: EncodedVideoChunkMetadata | undefined = this.described
-        ? undefined
-        : {
-            decoderConfig: {
-              codec: this.config.codec,
-              codedWidth: this.config.width,
-              codedHeight: this.config.height,
-              colorSpace: {
-                primaries: "bt709",
-                transfer: "bt709",
-                matrix: "bt709",
-                fullRange: false,
-              },
-            },
-          };
-      this.described = true;
-      this.onPacket(encoded, meta);
+      await source.add(
+        encoded,
+        described ? undefined : decoderMeta(options.codecString, width, height),
+      );
+      described = true;
     }
+  };
+
+  await shell.invoke(`${prefix}_begin`, {
+    width,
+    height,
+    fps: Math.max(1, Math.round(fps)),
+    bitrate: Math.round(options.bitrate),
+    ...(prefix === "h264" ? { level: avcLevel(options.codecString) } : {}),
+  });
+  let direct: DirectFrames | null = null;
+  try {
+    direct = options.commandPathOnly ? null : ((await shell.openDirectFrames?.(prefix)) ?? null);
+    lastShellFramePath = direct ? "direct" : "ipc";
+    const send = direct;
+    const queue = new FrameQueue<Uint8Array>(FRAMES_IN_FLIGHT, async (frame, i) => {
+      // Frames still queued when the run is cancelled are dropped, not encoded.
+      if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+      const key = isKeyFrame(i, fps, options.keyFrameSeconds);
+      if (send) {
+        await writeDirect(shell, prefix, send, frameHeader(i, key), frame);
+        await deliver(await shell.invoke<ArrayBuffer>(`${prefix}_packets`));
+      } else {
+        const body = new Uint8Array(frame.length + 1);
+        body.set(frame);
+        body[frame.length] = key ? 1 : 0;
+        await deliver(await shell.invokeBinary<ArrayBuffer>(`${prefix}_frame`, body));
+      }
+      options.onProgress?.(progressAfter(i, total));
+    });
+    try {
+      for (let i = 0; i < total; i++) {
+        if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+        const t = options.times[i];
+        await renderer.prepareAt(t);
+        renderer.renderAt(t);
+        // Every read gives a new buffer, so a queued frame is never overwritten.
+        await queue.push(await readFrame());
+      }
+      await queue.drain();
+    } catch (error) {
+      // Nothing may reach the encoder after the abort below.
+      await queue.settle();
+      throw error;
+    }
+    if (send) await send.close();
+    await deliver(
+      await shell.invoke<ArrayBuffer>(`${prefix}_finish`, send ? { frames: total } : {}),
+    );
+  } catch (error) {
+    // The abort's own failure must not hide the first one.
+    if (direct) await direct.close().catch(() => {});
+    await shell.invoke(`${prefix}_abort`).catch(() => {});
+    throw error;
   }
 }
 
-class ShellVp9Encoder extends ShellEncoder {
-  protected readonly prefix = "vp9";
-  static override supports(codec: string, config: VideoEncoderConfig): boolean {
-    return routed === "vp9" && codec === "vp9" && config.alpha === "keep";
+/** A refused direct write becomes the encoder's own message, as the command path gives it. */
+async function writeDirect(
+  shell: ExportShell,
+  prefix: string,
+  direct: DirectFrames,
+  header: Uint8Array,
+  frame: Uint8Array,
+) {
+  try {
+    await direct.writeFrame(header, frame);
+  } catch (error) {
+    if (!(error instanceof DirectWriteError)) throw error;
+    // The shell stopped reading because the encoder failed: its packets call says why.
+    await shell.invoke(`${prefix}_packets`);
+    throw error;
   }
 }
 
-class ShellH264Encoder extends ShellEncoder {
-  protected readonly prefix = "h264";
-  static override supports(codec: string): boolean {
-    return routed === "avc" && codec === "avc";
-  }
-  protected override beginArgs() {
-    return { level: avcLevel(this.config.codec) };
-  }
+function decoderMeta(codec: string, width: number, height: number): EncodedVideoChunkMetadata {
+  return {
+    decoderConfig: {
+      codec,
+      codedWidth: width,
+      codedHeight: height,
+      colorSpace: { primaries: "bt709", transfer: "bt709", matrix: "bt709", fullRange: false },
+    },
+  };
 }

@@ -109,7 +109,7 @@ int run(int argc, char** argv) {
 
     platform::Shell shell(config, ctx);
     ShellCommands commands(ctx, shell.window_ops(), argc, argv);
-    install_frame_path(commands.encoder(), executable_dir());
+    install_frame_path(commands.frame_targets(), executable_dir());
     // A headless run must never hand its job to an interactive instance.
     const bool unique = !commands.headless() && g_getenv("PRAVELIN_NON_UNIQUE") == nullptr;
     Dispatcher dispatcher(commands.table());

@@ -63,7 +63,24 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
   register_updater_commands(table_, ctx_, states_->updater);
 }
 
-EncoderState& ShellCommands::encoder() { return states_->encoder; }
+namespace {
+
+template <class Shared>
+Result<FrameInput> frame_input(Result<Shared> shared) {
+  if (!shared) return shared.failure();
+  return FrameInput{shared->fd, shared->frame_size};
+}
+
+}  // namespace
+
+FrameTargets ShellCommands::frame_targets() {
+  ManagedStates& s = *states_;
+  return {
+      {"prores", [&s] { return frame_input(s.encoder.share_input()); }},
+      {"h264", [&s] { return frame_input(s.h264.share_input()); }},
+      {"vp9", [&s] { return frame_input(s.vp9.share_input()); }},
+  };
+}
 
 ShellCommands::~ShellCommands() = default;
 

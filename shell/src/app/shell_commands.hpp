@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "frames/frame_path.hpp"
 #include "lib/command.hpp"
 #include "lib/windows.hpp"
 
@@ -14,7 +15,6 @@ namespace pravelin {
 // One instance of each feature's state for the whole process; defined in
 // shell_commands.cpp so that features join the shell in one place.
 struct ManagedStates;
-class EncoderState;
 
 // A headless run that cannot succeed is refused before any window exists:
 // prints its "erro" line and gives the exit status; nothing otherwise.
@@ -40,8 +40,8 @@ class ShellCommands {
   // True when the command line asked for a headless export.
   bool headless() const;
 
-  // The ProRes encoder's state (the direct frame path shares its input).
-  EncoderState& encoder();
+  // The encoders whose input the direct frame path shares with the page.
+  FrameTargets frame_targets();
 
  private:
   ShellContext& ctx_;

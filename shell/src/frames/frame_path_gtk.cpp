@@ -6,7 +6,6 @@
 
 #include "common/gobject.hpp"
 #include "frames/frame_path.hpp"
-#include "prores/prores.hpp"
 
 namespace pravelin {
 
@@ -17,11 +16,24 @@ namespace {
 constexpr const char* kOpen = "pravelin-frames-open";
 constexpr const char* kExtensionFile = "libpravelin-frames.so";
 
-EncoderState* g_encoder = nullptr;
+FrameTargets* g_targets = nullptr;
 std::string g_folder;
 
-WebKitUserMessage* open_reply() {
-  auto shared = g_encoder->share_input();
+// The page names the encoder; an older page sends no name and means ProRes.
+Result<FrameInput> share(GVariant* parameters) {
+  const char* name = "prores";
+  if (parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
+    name = g_variant_get_string(parameters, nullptr);
+  }
+  const auto found = g_targets->find(name);
+  if (found == g_targets->end()) {
+    return fail(std::string("codificador desconhecido para o caminho de quadros: ") + name);
+  }
+  return found->second();
+}
+
+WebKitUserMessage* open_reply(GVariant* parameters) {
+  auto shared = share(parameters);
   if (!shared) {
     return webkit_user_message_new(kOpen,
                                    g_variant_new("(ts)", std::uint64_t{0}, shared.error().c_str()));
@@ -43,7 +55,7 @@ gboolean on_message(WebKitWebContext*, WebKitUserMessage* message, gpointer) {
   if (g_strcmp0(webkit_user_message_get_name(message), kOpen) != 0) {
     return FALSE;
   }
-  webkit_user_message_send_reply(message, open_reply());
+  webkit_user_message_send_reply(message, open_reply(webkit_user_message_get_parameters(message)));
   return TRUE;
 }
 
@@ -69,15 +81,15 @@ fs::path frame_extension_folder(const fs::path& program_folder) {
   return fs::is_regular_file(folder / kExtensionFile, ec) ? folder : fs::path();
 }
 
-void install_frame_path(EncoderState& encoder, const fs::path& program_folder) {
-  if (g_strcmp0(g_getenv("PRAVELIN_FRAME_PATH"), "ipc") == 0 || g_encoder != nullptr) {
+void install_frame_path(FrameTargets targets, const fs::path& program_folder) {
+  if (g_strcmp0(g_getenv("PRAVELIN_FRAME_PATH"), "ipc") == 0 || g_targets != nullptr) {
     return;
   }
   const fs::path folder = frame_extension_folder(program_folder);
   if (folder.empty()) {
     return;  // without the extension every frame goes through the command
   }
-  g_encoder = &encoder;
+  g_targets = new FrameTargets(std::move(targets));  // lives as long as the shell
   g_folder = folder.string();
   GTypeClass* type = static_cast<GTypeClass*>(g_type_class_ref(WEBKIT_TYPE_WEB_CONTEXT));
   g_signal_add_emission_hook(g_signal_lookup("initialize-web-extensions", WEBKIT_TYPE_WEB_CONTEXT),

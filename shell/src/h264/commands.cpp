@@ -22,7 +22,7 @@ void register_h264_commands(CommandTable& table, ShellContext& /*ctx*/, H264Stat
   table.add("h264_frame", Runs::OnWorker, [&state](const Invocation& inv) {
     return state.frame(inv.binary, inv.body.data(), inv.body.size());
   });
-  table.add("h264_finish", Runs::OnWorker, [&state](const Invocation&) { return state.finish(); });
+  encoding::add_collect_commands(table, "h264", state);
   table.add("h264_abort", Runs::OnMain, [&state](const Invocation&) { return state.abort(); });
 }
 

@@ -5,6 +5,11 @@
 // "h264_finish" (answers the last packets and ends the session) and
 // "h264_abort" (drops the session; accepted when there is none).
 //
+// The page's direct frame path ("h264" in frames/) feeds the session instead
+// of "h264_frame": "h264_packets" {wait?} answers the packets ready so far
+// (with `wait`, at least one unless the input ended) and "h264_finish"
+// {frames} checks the count once the page has closed its end.
+//
 // Wiring, once at start-up:
 //   static pravelin::H264State h264;
 //   pravelin::register_h264_commands(table, ctx, h264);

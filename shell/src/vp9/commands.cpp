@@ -25,7 +25,7 @@ void register_vp9_commands(CommandTable& table, ShellContext& /*ctx*/, Vp9State&
   table.add("vp9_frame", Runs::OnWorker, [&state](const Invocation& inv) {
     return state.frame(inv.binary, inv.body.data(), inv.body.size());
   });
-  table.add("vp9_finish", Runs::OnWorker, [&state](const Invocation&) { return state.finish(); });
+  encoding::add_collect_commands(table, "vp9", state);
   table.add("vp9_abort", Runs::OnMain, [&state](const Invocation&) { return state.abort(); });
 }
 

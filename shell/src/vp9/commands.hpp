@@ -5,6 +5,11 @@
 // packets and ends the session) and "vp9_abort" (drops the session; accepted
 // when there is none).
 //
+// The page's direct frame path ("vp9" in frames/) feeds the session instead
+// of "vp9_frame": "vp9_packets" {wait?} answers the packets ready so far
+// (with `wait`, at least one unless the input ended) and "vp9_finish"
+// {frames} checks the count once the page has closed its end.
+//
 // Wiring, once at start-up:
 //   static pravelin::Vp9State vp9;
 //   pravelin::register_vp9_commands(table, ctx, vp9);
