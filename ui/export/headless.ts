@@ -18,6 +18,7 @@ import {
 import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
+import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
 
 export interface ExportJob {
   out: string;
@@ -58,6 +59,8 @@ export const READY_TIMEOUT_MS = 90_000;
 const READY_POLL_MS = 100;
 const READY_HOLD_MS = 600;
 export const NOT_READY = "a cena não ficou pronta a tempo — ";
+/** Logged when a timed loop starts, so the benchmark can take the CPU time from there. */
+const EXPORT_STARTED = "[exportação] início do laço";
 export const RELATIVE_DESTINATION = "o destino precisa ser um caminho absoluto: ";
 
 /** Why the project can never be exported (it could not be read or parsed), or null. */
@@ -185,6 +188,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
+    console.info(EXPORT_STARTED);
     const started = performance.now();
     await useExportStore.getState().runVideo({ path: job.out, frames });
     const { error, donePath } = useExportStore.getState();
@@ -195,6 +199,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       `[exportação] ${rendered} quadros em ${Math.round(performance.now() - started)} ms`,
     );
     if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
+    console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {
@@ -220,14 +225,17 @@ async function renderOnly(job: ExportJob): Promise<string> {
   try {
     // Reading one scaled-down pixel makes the GPU finish the frame, as a full read-back would.
     const sync = createRgbaReader(1, 1);
+    resetStageTimes();
+    console.info(EXPORT_STARTED);
     const started = performance.now();
     for (const t of times) {
-      await renderer.prepareAt(t);
+      await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      sync.read(renderer.canvas);
+      timeStage("readWait", () => sync.read(renderer.canvas));
     }
     const ms = Math.round(performance.now() - started);
     console.info(`[exportação] ${times.length} quadros em ${ms} ms (só renderização)`);
+    console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
     return `${RENDER_ONLY} ${times.length} quadros em ${ms} ms`;
   } finally {
     renderer.dispose();
