@@ -134,6 +134,9 @@ function div255(x: number): number {
 /**
  * Turns a raw read-back in place into straight RGBA rows top to bottom, laid over
  * `background` (premultiplied RGBA rows top to bottom, the same size) when there is one.
+ * Without a background the bytes are those a 2D canvas gives; over one, a pixel the frame
+ * only partly covers may differ from a 2D canvas's composite by 1, as this blends with exact
+ * rounding and the canvas with its own (a GPU's blend in the browsers tested).
  */
 export function finishFrame(
   pixels: Uint8Array,
