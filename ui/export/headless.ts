@@ -223,15 +223,16 @@ async function renderOnly(job: ExportJob): Promise<string> {
   const times = frameTimes(project.duration, job.fps);
   const renderer = makeFrameRenderer(project, width, height);
   try {
-    // Reading one scaled-down pixel makes the GPU finish the frame, as a full read-back would.
-    const sync = createRgbaReader(1, 1);
+    // Reading one pixel makes the GPU finish the frame, as a full read-back would. Without the
+    // renderer's own way, one scaled-down pixel of the canvas is read.
+    const sync = renderer.finishGpu ? null : createRgbaReader(1, 1);
     resetStageTimes();
     console.info(EXPORT_STARTED);
     const started = performance.now();
     for (const t of times) {
       await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      timeStage("readWait", () => sync.read(renderer.canvas));
+      timeStage("gpuWait", () => (sync ? sync.read(renderer.canvas) : renderer.finishGpu?.()));
     }
     const ms = Math.round(performance.now() - started);
     console.info(`[exportação] ${times.length} quadros em ${ms} ms (só renderização)`);

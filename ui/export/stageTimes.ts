@@ -11,6 +11,7 @@ export type ExportStage =
   | "readStart"
   | "readWait"
   | "readFinish"
+  | "gpuWait"
   | "encode"
   | "handover"
   | "queueWait"

@@ -13,6 +13,8 @@ export interface FrameRenderer {
    * each call; the copy starts at once, so the next frame may render before it resolves.
    */
   readPixels(): Promise<Uint8Array>;
+  /** Waits until the GPU has drawn the last frame without reading it back, where that can be done. */
+  finishGpu?(): void;
   dispose(): void;
 }
 

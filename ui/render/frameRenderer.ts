@@ -41,6 +41,8 @@ export interface FrameRenderer {
    * this one resolves.
    */
   readPixels: () => Promise<Uint8Array>;
+  /** Waits until the GPU has drawn the last frame, reading back one pixel only (for benchmarks). */
+  finishGpu: () => void;
   dispose: () => void;
   /** Whether the last frame drew its shadow map anew (always, in the reference mode). */
   readonly shadowRedrawn: boolean;
@@ -286,6 +288,11 @@ export function createFrameRenderer(
       const under = keptBackground && lastBackground ? keptBackground.pixels(lastBackground) : null;
       const raw = timeStage("readStart", () => readback.read());
       return raw.then((bytes) => timeStage("readFinish", () => finishFrame(bytes, w, h, under)));
+    },
+    finishGpu() {
+      const context = gl.getContext();
+      gl.setRenderTarget(null);
+      context.readPixels(0, 0, 1, 1, context.RGBA, context.UNSIGNED_BYTE, new Uint8Array(4));
     },
     dispose() {
       if (disposed) return;
