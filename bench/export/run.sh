@@ -76,7 +76,8 @@ mkdir -p "$home"
 # run PROJECT FORMAT OUT [FPS] -> "<loop ms> <peak MiB> <loop CPU s>"; the loop time is the
 # one the page logs, so start-up and model loading are left out, and the CPU time is that of
 # every process of the run (shell, web processes, encoder, X server) between the page's
-# "start of the loop" and its timing line, sampled every 0.1 s.
+# "start of the loop" and its timing line, sampled every 0.1 s (the shell's output is line
+# buffered so that those lines arrive when they are written).
 ticks=$(getconf CLK_TCK)
 run() {
   local project=$1 format=$2 out=$3 fps=${4:-60} log=$work/run.log peak=0 sid rss
@@ -84,7 +85,7 @@ run() {
   local started= ended= pid t line
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     XDG_CONFIG_HOME=$home/.config PRAVELIN_API_BASE=$api PRAVELIN_NON_UNIQUE=1 PRAVELIN_CONSOLE=1 \
-    setsid xvfb-run -a -s "-screen 0 1920x1200x24" "$pravelin" "$project" --export "$out" \
+    setsid xvfb-run -a -s "-screen 0 1920x1200x24" stdbuf -oL -eL "$pravelin" "$project" --export "$out" \
     --format "$format" --height 1080 --fps "$fps" >"$log" 2>&1 &
   sid=$!
   # Peak resident memory of the shell, its web processes and the encoder together.
@@ -139,6 +140,8 @@ run "$work/bench2.pravelin" render-only "$work/none" >/dev/null # warm the model
 read -r render_ms _ render_cpu < <(run "$work/bench2.pravelin" render-only "$work/none")
 read -r prores_ms prores_mem prores_cpu < <(run "$work/bench2.pravelin" prores "$work/a.mov")
 echo "uptime after the ratio pair: $(uptime)" >&2
+# Rendering with the full read-back of every frame and no encoder: what reading back costs.
+read -r readback_ms _ readback_cpu < <(run "$work/bench2.pravelin" readback-only "$work/none")
 
 frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
   -of csv=p=0 "$work/a.mov")
@@ -171,6 +174,7 @@ fi
 echo "export 1920x1080 at 60 fps, 3 devices, $frames frames (ProRes file checked with ffprobe)"
 echo "render only: ${render_ms} ms ($(awk -v m="$render_ms" -v f="$frames" 'BEGIN {printf "%.1f", f * 1000 / m}') fps), loop CPU ${render_cpu} s"
 echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$render_ms") (target <= 1.15), loop CPU ${prores_cpu} s"
+echo "render + read-back, no encoder: ${readback_ms} ms, ratio to render only $(ratio "$readback_ms" "$render_ms"), loop CPU ${readback_cpu} s"
 echo "clipforge alone on those frames: ${clip_wall} s wall, $(awk -v u="$clip_user" -v s="$clip_sys" 'BEGIN {printf "%.1f", u + s}') s CPU"
 echo "lower bound with no idle core, (render CPU + encoder CPU) / $cores cores: ${bound_ms} ms," \
   "ratio $(ratio "$bound_ms" "$render_ms")"

@@ -18,6 +18,7 @@ import {
 import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
+import { lastReadbackMode } from "../render/pixelReadback";
 import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
 
 export interface ExportJob {
@@ -162,8 +163,8 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       job.readyTimeoutMs ?? READY_TIMEOUT_MS,
       openingFailure,
     );
-    if (job.format === RENDER_ONLY) {
-      message = await renderOnly(job);
+    if (job.format === RENDER_ONLY || job.format === READBACK_ONLY) {
+      message = await renderOnly(job, job.format === READBACK_ONLY);
       ok = true;
       return;
     }
@@ -216,8 +217,10 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
  * its GPU work waited for, but nothing is read back in full or written. Reports the time.
  */
 export const RENDER_ONLY = "render-only";
+/** As render-only, with every frame read back in full as an export reads it, and then dropped. */
+export const READBACK_ONLY = "readback-only";
 
-async function renderOnly(job: ExportJob): Promise<string> {
+async function renderOnly(job: ExportJob, readBack: boolean): Promise<string> {
   const project = editorStore.getState().project;
   const { width, height } = outputSizeFor(project, job.height);
   const times = frameTimes(project.duration, job.fps);
@@ -229,15 +232,24 @@ async function renderOnly(job: ExportJob): Promise<string> {
     resetStageTimes();
     console.info(EXPORT_STARTED);
     const started = performance.now();
+    let previous: Promise<unknown> = Promise.resolve();
     for (const t of times) {
       await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      timeStage("gpuWait", () => (sync ? sync.read(renderer.canvas) : renderer.finishGpu?.()));
+      if (readBack) {
+        // One frame in flight, as in an export's loop.
+        await waitStage("readWait", previous);
+        previous = renderer.readPixels();
+      } else {
+        timeStage("gpuWait", () => (sync ? sync.read(renderer.canvas) : renderer.finishGpu?.()));
+      }
     }
+    await waitStage("readWait", previous);
     const ms = Math.round(performance.now() - started);
     console.info(`[exportação] ${times.length} quadros em ${ms} ms (só renderização)`);
     console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
-    return `${RENDER_ONLY} ${times.length} quadros em ${ms} ms`;
+    if (readBack) console.info(`[exportação] leitura dos quadros: ${lastReadbackMode}`);
+    return `${job.format} ${times.length} quadros em ${ms} ms`;
   } finally {
     renderer.dispose();
   }

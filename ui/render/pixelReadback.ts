@@ -1,7 +1,8 @@
 /**
  * Reading finished frames back from the WebGL drawing buffer without stalling the page:
  * `readPixels` copies into a pixel-pack buffer and a fence marks when the GPU is done, so
- * the next frame is drawn while this one is still on its way. What comes back is turned
+ * the next frame is drawn while this one is still on its way (on a software rasterizer, a
+ * plain `readPixels` instead; see `ReadbackMode`). What comes back is turned
  * into what a 2D canvas's `getImageData` gives for the same picture: rows top to bottom,
  * straight (not premultiplied) alpha, optionally laid over a painted background first.
  */
@@ -11,16 +12,46 @@ const POLL_MS = 1;
 
 export const READBACK_DISPOSED = "leitura de quadro interrompida";
 
-/** GL handles the reader needs; `bindReadFramebuffer` keeps the renderer's own state cache right. */
+/** GL handles the reader needs; `bindDefaultFramebuffer` keeps the renderer's own state cache right. */
 export interface ReadbackTarget {
   gl: WebGL2RenderingContext;
   bindDefaultFramebuffer(): void;
 }
 
+/**
+ * "buffer": through a pixel-pack buffer and a fence, so a GPU copies while the page goes on.
+ * "direct": `readPixels` into the page's memory at once. A software rasterizer gains nothing
+ * from the buffer (the call waits for the frame either way) and copies into it through a
+ * shader of its own: measured with Mesa's llvmpipe, that costs about 0.3 s of CPU per 1080p
+ * frame, against a few milliseconds for the direct copy.
+ */
+export type ReadbackMode = "buffer" | "direct";
+
+let forcedMode: ReadbackMode | null = null;
+
+/** The mode of the last reader made (the headless run logs it). */
+export let lastReadbackMode: ReadbackMode | null = null;
+
+/** Fixes the mode for tests; null goes back to choosing by the renderer. */
+export function setReadbackMode(mode: ReadbackMode | null) {
+  forcedMode = mode;
+}
+
+const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swiftshader|software/i;
+
+/** The mode for this context: "direct" on a software rasterizer that says what it is. */
+export function readbackModeFor(gl: WebGL2RenderingContext): ReadbackMode {
+  if (forcedMode) return forcedMode;
+  const info = gl.getExtension("WEBGL_debug_renderer_info");
+  const renderer = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+  return SOFTWARE_RENDERERS.test(renderer) ? "direct" : "buffer";
+}
+
 export interface PixelReadback {
+  readonly mode: ReadbackMode;
   /**
-   * Starts copying the drawing buffer as it is now. Resolves with its raw bytes: rows bottom
-   * to top, premultiplied alpha, a new buffer for every call.
+   * Copies the drawing buffer as it is now (or starts to). Resolves with its raw bytes: rows
+   * bottom to top, premultiplied alpha, a new buffer for every call.
    */
   read(): Promise<Uint8Array>;
   /** Deletes the buffers; reads still waiting reject. */
@@ -33,6 +64,8 @@ export function createPixelReadback(
   height: number,
 ): PixelReadback {
   const { gl } = target;
+  const mode = readbackModeFor(gl);
+  lastReadbackMode = mode;
   const size = width * height * 4;
   const free: WebGLBuffer[] = [];
   const all: WebGLBuffer[] = [];
@@ -50,8 +83,15 @@ export function createPixelReadback(
   };
 
   return {
+    mode,
     read() {
       if (disposed) return Promise.reject(new Error(READBACK_DISPOSED));
+      if (mode === "direct") {
+        target.bindDefaultFramebuffer();
+        const out = new Uint8Array(size);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, out);
+        return Promise.resolve(out);
+      }
       const buffer = takeBuffer();
       target.bindDefaultFramebuffer();
       gl.bindBuffer(gl.PIXEL_PACK_BUFFER, buffer);
