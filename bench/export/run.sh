@@ -129,7 +129,9 @@ run() {
   done | awk -v hz="$ticks" '{s[$1] += $2; t += $2} END {
     printf "%.1f", t / hz; for (n in s) if (s[n] > 0) printf " %s=%.1f", n, s[n] / hz }')
   cpu_s=${by_process%% *}
-  echo "$format ($fps fps${path:+, frames through $path}): $ms ms, peak $((peak / 1024)) MiB, loop CPU ${cpu_s} s (${by_process#* })" >&2
+  local readback
+  readback=$(grep -ao 'leitura dos quadros: [a-z]*' "$log" | tail -n1 | awk '{print $4}') || true
+  echo "$format ($fps fps${path:+, frames through $path}${readback:+, read-back $readback}): $ms ms, peak $((peak / 1024)) MiB, loop CPU ${cpu_s} s (${by_process#* })" >&2
   echo "  stages (ms, summed over frames; waits overlap other work): ${stages:-?}" >&2
   echo "$ms $((peak / 1024)) $cpu_s"
 }

@@ -201,6 +201,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     );
     if (job.format === "prores") console.info(`[exportação] quadros pelo caminho ${lastFramePath}`);
     console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
+    if (lastReadbackMode) console.info(`[exportação] leitura dos quadros: ${lastReadbackMode}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {

@@ -23,7 +23,8 @@ export interface ReadbackTarget {
  * "direct": `readPixels` into the page's memory at once. A software rasterizer gains nothing
  * from the buffer (the call waits for the frame either way) and copies into it through a
  * shader of its own: measured with Mesa's llvmpipe, that costs about 0.3 s of CPU per 1080p
- * frame, against a few milliseconds for the direct copy.
+ * frame, against a few milliseconds for the direct copy. Where the renderer does not say
+ * what it is (WebKitGTK hides it), a buffered copy that holds the page up is taken as the sign.
  */
 export type ReadbackMode = "buffer" | "direct";
 
@@ -38,6 +39,10 @@ export function setReadbackMode(mode: ReadbackMode | null) {
 }
 
 const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swiftshader|software/i;
+/** A buffered copy that takes longer than this to start has waited for the frame to be drawn. */
+const BLOCKING_START_MS = 4;
+/** Blocking starts in a row after which the reader copies directly. */
+const BLOCKING_STARTS = 2;
 
 /** The mode for this context: "direct" on a software rasterizer that says what it is. */
 export function readbackModeFor(gl: WebGL2RenderingContext): ReadbackMode {
@@ -64,8 +69,9 @@ export function createPixelReadback(
   height: number,
 ): PixelReadback {
   const { gl } = target;
-  const mode = readbackModeFor(gl);
+  let mode = readbackModeFor(gl);
   lastReadbackMode = mode;
+  let blockingStarts = 0;
   const size = width * height * 4;
   const free: WebGLBuffer[] = [];
   const all: WebGLBuffer[] = [];
@@ -83,7 +89,9 @@ export function createPixelReadback(
   };
 
   return {
-    mode,
+    get mode() {
+      return mode;
+    },
     read() {
       if (disposed) return Promise.reject(new Error(READBACK_DISPOSED));
       if (mode === "direct") {
@@ -93,6 +101,7 @@ export function createPixelReadback(
         return Promise.resolve(out);
       }
       const buffer = takeBuffer();
+      const start = performance.now();
       target.bindDefaultFramebuffer();
       gl.bindBuffer(gl.PIXEL_PACK_BUFFER, buffer);
       gl.pixelStorei(gl.PACK_ALIGNMENT, 4);
@@ -100,6 +109,10 @@ export function createPixelReadback(
       gl.bindBuffer(gl.PIXEL_PACK_BUFFER, null);
       const sync = gl.fenceSync(gl.SYNC_GPU_COMMANDS_COMPLETE, 0);
       gl.flush();
+      if (!forcedMode) {
+        blockingStarts = performance.now() - start > BLOCKING_START_MS ? blockingStarts + 1 : 0;
+        if (blockingStarts >= BLOCKING_STARTS) mode = lastReadbackMode = "direct";
+      }
       return new Promise<Uint8Array>((resolve, reject) => {
         const poll = () => {
           if (disposed) {
