@@ -82,7 +82,7 @@ ticks=$(getconf CLK_TCK)
 run() {
   local project=$1 format=$2 out=$3 fps=${4:-60} log=$work/run.log peak=0 sid rss
   local -A cpu=() name=() at_start=() at_end=()
-  local started= ended= pid t line
+  local started= ended= pid t line n=0
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     XDG_CONFIG_HOME=$home/.config PRAVELIN_API_BASE=$api PRAVELIN_NON_UNIQUE=1 PRAVELIN_CONSOLE=1 \
     setsid xvfb-run -a -s "-screen 0 1920x1200x24" stdbuf -oL -eL "$pravelin" "$project" --export "$out" \
@@ -99,13 +99,14 @@ run() {
     done < <(ps -s "$sid" -o pid= 2>/dev/null | sed 's|.*|/proc/&/stat|' | xargs -r cat 2>/dev/null |
       awk '{ pid = $1; comm = $2; gsub(/[()]/, "", comm); sub(/.*\) /, ""); print pid, $12 + $13, comm }')
     if [ -z "$started" ] && grep -aq 'início do laço' "$log"; then
-      started=1
+      started=$n
       for pid in "${!cpu[@]}"; do at_start[$pid]=${cpu[$pid]}; done
     fi
     if [ -z "$ended" ] && grep -aq '\[exportação\] [0-9]* quadros em' "$log"; then
-      ended=1
+      ended=$n
       for pid in "${!cpu[@]}"; do at_end[$pid]=${cpu[$pid]}; done
     fi
+    n=$((n + 1))
     sleep 0.1
   done
   if ! wait "$sid"; then
@@ -129,6 +130,8 @@ run() {
   done | awk -v hz="$ticks" '{s[$1] += $2; t += $2} END {
     printf "%.1f", t / hz; for (n in s) if (s[n] > 0) printf " %s=%.1f", n, s[n] / hz }')
   cpu_s=${by_process%% *}
+  # Both lines seen in one sample: the output came in one piece, so the loop's CPU is unknown.
+  if [ -z "$started" ] || [ -z "$ended" ] || [ "$started" = "$ended" ]; then by_process="? unknown"; cpu_s="?"; fi
   local readback
   readback=$(grep -ao 'leitura dos quadros: [a-z]*' "$log" | tail -n1 | awk '{print $4}') || true
   echo "$format ($fps fps${path:+, frames through $path}${readback:+, read-back $readback}): $ms ms, peak $((peak / 1024)) MiB, loop CPU ${cpu_s} s (${by_process#* })" >&2
@@ -159,7 +162,7 @@ read -r clip_wall clip_user clip_sys <"$work/clip.time"
 cores=$(nproc)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 bound_ms=$(awk -v r="$render_cpu" -v u="$clip_user" -v s="$clip_sys" -v n="$cores" \
-  'BEGIN {printf "%d", (r + u + s) * 1000 / n}')
+  'BEGIN {if (r == "?") print "?"; else printf "%d", (r + u + s) * 1000 / n}')
 
 if [ -z "${ONLY_PRORES:-}" ]; then
   read -r mp4_ms _ < <(run "$work/bench2.pravelin" mp4 "$work/a.mp4")
@@ -178,8 +181,12 @@ echo "render only: ${render_ms} ms ($(awk -v m="$render_ms" -v f="$frames" 'BEGI
 echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$render_ms") (target <= 1.15), loop CPU ${prores_cpu} s"
 echo "render + read-back, no encoder: ${readback_ms} ms, ratio to render only $(ratio "$readback_ms" "$render_ms"), loop CPU ${readback_cpu} s"
 echo "clipforge alone on those frames: ${clip_wall} s wall, $(awk -v u="$clip_user" -v s="$clip_sys" 'BEGIN {printf "%.1f", u + s}') s CPU"
-echo "lower bound with no idle core, (render CPU + encoder CPU) / $cores cores: ${bound_ms} ms," \
-  "ratio $(ratio "$bound_ms" "$render_ms")"
+if [ "$bound_ms" != "?" ]; then
+  echo "lower bound with no idle core, (render CPU + encoder CPU) / $cores cores: ${bound_ms} ms," \
+    "ratio $(ratio "$bound_ms" "$render_ms")"
+else
+  echo "lower bound: unknown (the render-only run's CPU could not be taken; run again)"
+fi
 if [ -z "${ONLY_PRORES:-}" ]; then
   echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms") (target <= 1.05)"
   echo "WebM alpha:  ${webm_ms} ms, ratio to render only $(ratio "$webm_ms" "$render_ms")"
