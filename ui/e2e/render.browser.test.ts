@@ -380,6 +380,129 @@ describe.skipIf(!hasModels)("scene rendering", () => {
     expect(after).toEqual({ ...before, exporting: false });
   });
 
+  // Straight alpha at the device's soft edges, the background laid under them, rows top to
+  // bottom at an odd size, and a frame read while the next one is drawn: against the plain
+  // read through a 2D canvas, byte for byte without a background; over one, the canvas
+  // rounds its blend its own way, so edge pixels may differ by 1.
+  it("reads frames back as a 2D canvas reads them, while the next frame renders", async () => {
+    const page = await editor();
+    // The largest difference allowed: a premultiplied 1 over a half-transparent colour becomes
+    // 2 once divided by its alpha.
+    const cases = [
+      { background: { type: "transparent" }, worst: 0 },
+      { background: { type: "gradient", from: "#4c6ef5", to: "#c084fc", angle: 135 }, worst: 1 },
+      { background: { type: "color", color: "#33669980" }, worst: 2 },
+    ];
+    for (const mode of ["buffer", "direct"]) {
+      for (const { background, worst } of cases) {
+        const outcome = await page.evaluate(
+          async ([bg, mode]) => {
+            const t = (
+              window as unknown as {
+                __pravelinTest: {
+                  editor: { getState: () => { project: Record<string, unknown> } };
+                  createFrameRenderer: (
+                    p: unknown,
+                    w: number,
+                    h: number,
+                  ) => {
+                    canvas: HTMLCanvasElement;
+                    prepareAt: (t: number) => Promise<void>;
+                    renderAt: (t: number) => void;
+                    readPixels: () => Promise<Uint8Array>;
+                    dispose: () => void;
+                  };
+                  setReadbackMode: (mode: string | null) => void;
+                };
+              }
+            ).__pravelinTest;
+            // The camera slides sideways over one second, so every frame differs.
+            const base = t.editor.getState().project;
+            const track = (value: number, at: number) => ({
+              id: `k${at}`,
+              t: at,
+              value,
+              easing: { kind: "linear" },
+            });
+            const project = {
+              ...base,
+              background: bg,
+              duration: 1,
+              tracks: [
+                ...(base.tracks as unknown[]),
+                {
+                  id: "slide",
+                  targetId: "camera",
+                  property: "position.0",
+                  enabled: true,
+                  keyframes: [track(-0.4, 0), track(0.4, 1)],
+                },
+              ],
+            };
+            const w = 321;
+            const h = 187;
+            const reader = document.createElement("canvas");
+            reader.width = w;
+            reader.height = h;
+            const ctx = reader.getContext("2d", { willReadFrequently: true })!;
+            const plainRead = (c: HTMLCanvasElement) => {
+              ctx.clearRect(0, 0, w, h);
+              ctx.drawImage(c, 0, 0);
+              return new Uint8Array(ctx.getImageData(0, 0, w, h).data.buffer);
+            };
+            t.setReadbackMode(mode);
+            const fr = t.createFrameRenderer(project, w, h);
+            try {
+              const plain: Uint8Array[] = [];
+              const fast: Promise<Uint8Array>[] = [];
+              for (const time of [0, 1]) {
+                await fr.prepareAt(time);
+                fr.renderAt(time);
+                fast.push(fr.readPixels());
+                plain.push(plainRead(fr.canvas));
+              }
+              const got = await Promise.all(fast);
+              let partial = 0;
+              for (let i = 3; i < plain[0].length; i += 4)
+                if (plain[0][i] > 0 && plain[0][i] < 255) partial++;
+              const compare = (a: Uint8Array, b: Uint8Array) => {
+                let differing = 0;
+                let worst = 0;
+                for (let i = 0; i < a.length; i++) {
+                  const d = Math.abs(a[i] - b[i]);
+                  if (d) differing++;
+                  worst = Math.max(worst, d);
+                }
+                return { differing, worst };
+              };
+              return {
+                lengths: got.map((g) => g.length),
+                distinct: got[0].buffer !== got[1].buffer,
+                partial,
+                framesDiffer: compare(plain[0], plain[1]).differing > 0,
+                diffs: got.map((g, i) => compare(g, plain[i])),
+              };
+            } finally {
+              fr.dispose();
+              t.setReadbackMode(null);
+            }
+          },
+          [background, mode] as const,
+        );
+        const at = `${mode} read-back, background ${background.type}`;
+        expect(outcome.lengths, at).toEqual([321 * 187 * 4, 321 * 187 * 4]);
+        expect(outcome.distinct, at).toBe(true);
+        expect(outcome.framesDiffer, at).toBe(true);
+        if (background.type !== "gradient") expect(outcome.partial, at).toBeGreaterThan(0);
+        for (const d of outcome.diffs) {
+          expect(d.worst, at).toBeLessThanOrEqual(worst);
+          // Bytes of edge pixels only: a small part of the frame.
+          expect(d.differing, at).toBeLessThan(321 * 187 * 4 * 0.02);
+        }
+      }
+    }
+  });
+
   it("selects on click, orbits on a 10 px drag and moves a device with one undo step", async () => {
     const page = await editor();
     const canvas = (await page.locator("[data-testid=stage] canvas").boundingBox())!;

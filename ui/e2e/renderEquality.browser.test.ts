@@ -1,5 +1,6 @@
 // Exported frames take cheaper paths (a smaller shadow map with the same blur
-// reach, the shadow map kept while nothing that casts or receives it moves);
+// reach, the shadow map kept while nothing that casts or receives it moves, the
+// frame read back through a pixel buffer with the background laid under it);
 // they must stay equal to the reference rendering: every shipped example at
 // its first, middle and last frames, at the examples' own 1920 x 1080, in
 // Chromium with SwiftShader at full quality.
@@ -56,6 +57,7 @@ function compare(project: unknown): Promise<Outcome> {
       shadowRedrawn: boolean;
       prepareAt: (t: number) => Promise<void>;
       renderAt: (t: number) => void;
+      readPixels: () => Promise<Uint8Array>;
       dispose: () => void;
     };
     const t = (
@@ -130,7 +132,9 @@ function compare(project: unknown): Promise<Outcome> {
         for (const time of at) {
           await fr.prepareAt(time);
           fr.renderAt(time);
-          out.push({ pixels: read(fr.canvas), redrawn: fr.shadowRedrawn });
+          // The export mode's frames come through its own read-back, as an export takes them.
+          const pixels = reference ? read(fr.canvas) : await fr.readPixels();
+          out.push({ pixels, redrawn: fr.shadowRedrawn });
         }
         return out;
       } finally {

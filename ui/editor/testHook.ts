@@ -4,6 +4,7 @@ import { interfaceStore } from "../model/interfaceStore";
 import { evaluateProject } from "../model/animation";
 import { useExportStore } from "../export/exportStore";
 import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
+import { setReadbackMode } from "../render/pixelReadback";
 import { RenderRegistry } from "../render/registry";
 import { setRenderReference } from "../render/quality";
 import { frameDiff } from "../render/frameDiff";
@@ -55,6 +56,7 @@ export function installTestHook(): void {
     evaluateProject,
     poseScene,
     setRenderReference,
+    setReadbackMode,
     frameDiff,
     handleWindowClose,
     timeline: {

@@ -32,6 +32,31 @@ export function createRgbaReader(width: number, height: number): RgbaReader {
   };
 }
 
+/** Encodes straight RGBA rows (as `RgbaReader` and `readPixels` give them) as PNG files. */
+export interface PngEncoder {
+  /** Takes the pixels at once; resolves with the file, or null when the encoder gave nothing. */
+  encode(rgba: Uint8Array): Promise<Blob | null>;
+}
+
+export function createPngEncoder(width: number, height: number): PngEncoder {
+  const surface = makeCanvas(width, height);
+  const ctx = surface.getContext("2d") as
+    CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D | null;
+  if (!ctx) throw new Error(NO_2D_CONTEXT);
+  return {
+    encode(rgba) {
+      const data = new Uint8ClampedArray(
+        rgba.buffer as ArrayBuffer,
+        rgba.byteOffset,
+        rgba.byteLength,
+      );
+      ctx.putImageData(new ImageData(data, width, height), 0, 0);
+      // The picture is copied when the encoding starts, so the surface is free again.
+      return canvasToBlob(surface, "image/png");
+    },
+  };
+}
+
 /**
  * The surface a media encoder should read a frame from. A WebGL canvas (the renderer's own
  * surface when nothing is composited behind it) is copied into a 2D canvas first: WebKitGTK

@@ -19,6 +19,8 @@ import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
 import { lastShellFramePath } from "./shellEncoders";
+import { lastReadbackMode } from "../render/pixelReadback";
+import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
 
 export interface ExportJob {
   out: string;
@@ -59,6 +61,8 @@ export const READY_TIMEOUT_MS = 90_000;
 const READY_POLL_MS = 100;
 const READY_HOLD_MS = 600;
 export const NOT_READY = "a cena não ficou pronta a tempo — ";
+/** Logged when a timed loop starts, so the benchmark can take the CPU time from there. */
+const EXPORT_STARTED = "[exportação] início do laço";
 export const RELATIVE_DESTINATION = "o destino precisa ser um caminho absoluto: ";
 
 /** Why the project can never be exported (it could not be read or parsed), or null. */
@@ -160,8 +164,8 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       job.readyTimeoutMs ?? READY_TIMEOUT_MS,
       openingFailure,
     );
-    if (job.format === RENDER_ONLY) {
-      message = await renderOnly(job);
+    if (job.format === RENDER_ONLY || job.format === READBACK_ONLY) {
+      message = await renderOnly(job, job.format === READBACK_ONLY);
       ok = true;
       return;
     }
@@ -186,6 +190,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
+    console.info(EXPORT_STARTED);
     const started = performance.now();
     await useExportStore.getState().runVideo({ path: job.out, frames });
     const { error, donePath } = useExportStore.getState();
@@ -197,6 +202,8 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     );
     const path = job.format === "prores" ? lastFramePath : lastShellFramePath;
     if (job.format !== "png-sequence") console.info(`[exportação] quadros pelo caminho ${path}`);
+    console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
+    if (lastReadbackMode) console.info(`[exportação] leitura dos quadros: ${lastReadbackMode}`);
     ok = !error;
     message = error ?? donePath ?? job.out;
   } catch (error) {
@@ -213,24 +220,39 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
  * its GPU work waited for, but nothing is read back in full or written. Reports the time.
  */
 export const RENDER_ONLY = "render-only";
+/** As render-only, with every frame read back in full as an export reads it, and then dropped. */
+export const READBACK_ONLY = "readback-only";
 
-async function renderOnly(job: ExportJob): Promise<string> {
+async function renderOnly(job: ExportJob, readBack: boolean): Promise<string> {
   const project = editorStore.getState().project;
   const { width, height } = outputSizeFor(project, job.height);
   const times = frameTimes(project.duration, job.fps);
   const renderer = makeFrameRenderer(project, width, height);
   try {
-    // Reading one scaled-down pixel makes the GPU finish the frame, as a full read-back would.
-    const sync = createRgbaReader(1, 1);
+    // Reading one pixel makes the GPU finish the frame, as a full read-back would. Without the
+    // renderer's own way, one scaled-down pixel of the canvas is read.
+    const sync = renderer.finishGpu ? null : createRgbaReader(1, 1);
+    resetStageTimes();
+    console.info(EXPORT_STARTED);
     const started = performance.now();
+    let previous: Promise<unknown> = Promise.resolve();
     for (const t of times) {
-      await renderer.prepareAt(t);
+      await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      sync.read(renderer.canvas);
+      if (readBack) {
+        // One frame in flight, as in an export's loop.
+        await waitStage("readWait", previous);
+        previous = renderer.readPixels();
+      } else {
+        timeStage("gpuWait", () => (sync ? sync.read(renderer.canvas) : renderer.finishGpu?.()));
+      }
     }
+    await waitStage("readWait", previous);
     const ms = Math.round(performance.now() - started);
     console.info(`[exportação] ${times.length} quadros em ${ms} ms (só renderização)`);
-    return `${RENDER_ONLY} ${times.length} quadros em ${ms} ms`;
+    console.info(`[exportação] etapas em ms: ${stageTimesLine()}`);
+    if (readBack) console.info(`[exportação] leitura dos quadros: ${lastReadbackMode}`);
+    return `${job.format} ${times.length} quadros em ${ms} ms`;
   } finally {
     renderer.dispose();
   }

@@ -1,8 +1,9 @@
 /** A ZIP of PNG frames: stored entries (no compression), each with its CRC-32. */
 import { zip, type Zippable } from "fflate";
-import { canvasToBlob } from "./canvas";
+import { createPngEncoder } from "./canvas";
 import { throwIfCancelled } from "./errors";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
+import { resetStageTimes, timeStage, waitStage } from "./stageTimes";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
 
 /** base_000.png …: the index padded to as many digits as the frame COUNT has. */
@@ -21,22 +22,28 @@ export async function encodePngSequence(
 ): Promise<ExportResult> {
   const entries: Zippable = {};
   const total = options.times.length;
-  // A frame's picture is taken when its encoding starts, so the next frame renders while
-  // this one is still being encoded.
+  // A frame is read back and encoded while the next one renders.
   const queue = new FrameQueue<Promise<Blob | null>>(FRAMES_IN_FLIGHT, async (encoding, i) => {
-    const png = await encoding;
+    const file = await waitStage("handover", encoding);
     throwIfCancelled(options.signal);
-    if (!png) throw frameFailed(i);
-    entries[pngEntryName(base, i, total)] = new Uint8Array(await png.arrayBuffer());
+    if (!file) throw frameFailed(i);
+    entries[pngEntryName(base, i, total)] = new Uint8Array(await file.arrayBuffer());
     options.onProgress?.(progressAfter(i, total));
   });
+  const png = createPngEncoder(renderer.width, renderer.height);
+  resetStageTimes();
   try {
     for (let i = 0; i < total; i++) {
       throwIfCancelled(options.signal);
       const t = options.times[i];
-      await renderer.prepareAt(t);
+      await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      await queue.push(canvasToBlob(renderer.canvas, "image/png"));
+      const encoding = renderer
+        .readPixels()
+        .then((pixels) => timeStage("encode", () => png.encode(pixels)));
+      // A frame dropped after a failure is never awaited.
+      encoding.catch(() => {});
+      await waitStage("queueWait", queue.push(encoding));
     }
     await queue.drain();
   } catch (error) {

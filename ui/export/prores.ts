@@ -1,15 +1,16 @@
 /**
  * ProRes 4444 through the desktop shell: every frame is read back as raw RGBA and streamed
- * to the shell's encoder. Frame N + 1 renders while frame N is on its way: a bounded queue
- * sits between the renderer and the encoder's input, whose back-pressure paces the loop.
+ * to the shell's encoder. Frame N + 1 renders while frame N is read back and on its way: a
+ * bounded queue sits between the renderer and the encoder's input, whose back-pressure
+ * paces the loop.
  * The bytes go straight into the encoder's input when the shell's frame path is there,
  * else through the "prores_frame" command.
  */
 import { exportShell, type ExportShell } from "./bridge";
-import { createRgbaReader } from "./canvas";
 import { abortError, EXPORT_CANCELLED } from "./errors";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
+import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
 import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 export interface ProResOptions {
@@ -31,7 +32,7 @@ export async function exportProRes(
   shell: ExportShell = exportShell(),
 ): Promise<unknown> {
   const { width, height } = renderer;
-  const reader = createRgbaReader(width, height);
+  resetStageTimes();
   await shell.invoke("prores_begin", { width, height, fps: options.fps, path: options.path });
   let direct: DirectFrames | null = null;
   const total = options.times.length;
@@ -39,21 +40,27 @@ export async function exportProRes(
     direct = options.commandPathOnly ? null : ((await shell.openDirectFrames?.()) ?? null);
     lastFramePath = direct ? "direct" : "ipc";
     const send = direct;
-    const queue = new FrameQueue<Uint8Array>(FRAMES_IN_FLIGHT, async (frame, i) => {
+    const queue = new FrameQueue<Promise<Uint8Array>>(FRAMES_IN_FLIGHT, async (pixels, i) => {
+      const frame = await waitStage("readWait", pixels);
       // Frames still queued when the run is cancelled are dropped, not written.
       if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+      const start = performance.now();
       if (send) await sendDirect(shell, send, frame);
       else await shell.invokeBinary("prores_frame", frame);
+      addStageTime("handover", performance.now() - start);
       options.onProgress?.(progressAfter(i, total));
     });
     try {
       for (let i = 0; i < total; i++) {
         if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
         const t = options.times[i];
-        await renderer.prepareAt(t);
+        await waitStage("prepare", renderer.prepareAt(t));
         renderer.renderAt(t);
-        // Every read gives a new buffer, so a queued frame is never overwritten.
-        await queue.push(reader.read(renderer.canvas));
+        // The read-back runs while the next frame renders; every read gives a new buffer, so
+        // a queued frame is never overwritten. A read dropped after a failure is never awaited.
+        const pixels = renderer.readPixels();
+        pixels.catch(() => {});
+        await waitStage("queueWait", queue.push(pixels));
       }
       await queue.drain();
     } catch (error) {
@@ -62,7 +69,7 @@ export async function exportProRes(
       throw error;
     }
     if (send) await send.close();
-    return await shell.invoke("prores_finish", send ? { frames: total } : {});
+    return await waitStage("finish", shell.invoke("prores_finish", send ? { frames: total } : {}));
   } catch (error) {
     // The shell stops the encoder, which removes its own half-written temporary file; the
     // destination was never touched, so a movie the user already had there stays. The abort's

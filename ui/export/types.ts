@@ -8,6 +8,13 @@ export interface FrameRenderer {
   readonly height: number;
   prepareAt(t: number): Promise<void>;
   renderAt(t: number): void;
+  /**
+   * The last rendered frame as straight RGBA rows, top to bottom, no padding, in a new buffer
+   * each call; the copy starts at once, so the next frame may render before it resolves.
+   */
+  readPixels(): Promise<Uint8Array>;
+  /** Waits until the GPU has drawn the last frame without reading it back, where that can be done. */
+  finishGpu?(): void;
   dispose(): void;
 }
 

@@ -16,6 +16,14 @@ import { poseDeviceGroup } from "./scene/DeviceView";
 import { bodyOf, poseCamera } from "./scene/SceneRoot";
 import { exportShortcuts, type ExportShortcuts } from "./exportShortcuts";
 import { renderReference } from "./quality";
+import { addStageTime, timeStage } from "../export/stageTimes";
+import { createRgbaReader, type RgbaReader } from "../export/canvas";
+import {
+  createPixelReadback,
+  finishFrame,
+  premultiplied,
+  READBACK_DISPOSED,
+} from "./pixelReadback";
 
 export const VIEWPORT_NOT_READY = "Viewport não está pronto para exportar";
 export const NO_BACKGROUND_CONTEXT = "contexto 2D indisponível para o fundo";
@@ -27,6 +35,14 @@ export interface FrameRenderer {
   height: number;
   prepareAt: (t: number) => Promise<void>;
   renderAt: (t: number) => void;
+  /**
+   * The last rendered frame as straight RGBA rows, top to bottom, with no padding, in a new
+   * buffer each call. The copy starts at once, so the next frame may be rendered before
+   * this one resolves.
+   */
+  readPixels: () => Promise<Uint8Array>;
+  /** Waits until the GPU has drawn the last frame, reading back one pixel only (for benchmarks). */
+  finishGpu: () => void;
   dispose: () => void;
   /** Whether the last frame drew its shadow map anew (always, in the reference mode). */
   readonly shadowRedrawn: boolean;
@@ -41,26 +57,40 @@ export interface FrameProbe {
 }
 
 /**
- * The background as painted for the previous frame, copied back while it stays
- * the same (a still gradient is then painted once per export, not per frame).
+ * The background as painted for the previous frame, kept while it stays the same (a still
+ * gradient is then painted once per export, not per frame): copied under a composited
+ * frame, or handed to the read-back as premultiplied pixels.
  */
 function backgroundKeeper(w: number, h: number, referenceWidth: number) {
   const kept = document.createElement("canvas");
   kept.width = w;
   kept.height = h;
-  const keptCtx = kept.getContext("2d");
+  const keptCtx = kept.getContext("2d", { willReadFrequently: true });
+  if (!keptCtx) throw new Error(NO_BACKGROUND_CONTEXT);
   let painted: { bg: EvaluatedScene["background"]; image: boolean } | null = null;
-  return (ctx: CanvasRenderingContext2D, bg: EvaluatedScene["background"]) => {
-    if (!keptCtx) return paintBackground(ctx, bg, w, h, referenceWidth);
+  let pixels: Uint8Array | null = null;
+  const update = (bg: EvaluatedScene["background"]) => {
     const image =
       bg.type === "image" && bg.src ? cachedBackgroundImage(bg.src) !== undefined : false;
     if (!painted || painted.image !== image || !sameFields(painted.bg, bg)) {
       paintBackground(keptCtx, bg, w, h, referenceWidth);
       painted = { bg, image };
+      pixels = null;
     }
-    ctx.globalCompositeOperation = "copy";
-    ctx.drawImage(kept, 0, 0);
-    ctx.globalCompositeOperation = "source-over";
+  };
+  return {
+    drawTo(ctx: CanvasRenderingContext2D, bg: EvaluatedScene["background"]) {
+      update(bg);
+      ctx.globalCompositeOperation = "copy";
+      ctx.drawImage(kept, 0, 0);
+      ctx.globalCompositeOperation = "source-over";
+    },
+    /** The background's pixels, premultiplied; the same buffer while it is unchanged. */
+    pixels(bg: EvaluatedScene["background"]): Uint8Array {
+      update(bg);
+      pixels ??= premultiplied(keptCtx.getImageData(0, 0, w, h).data);
+      return pixels;
+    },
   };
 }
 
@@ -173,12 +203,46 @@ export function createFrameRenderer(
   gl.setSize(w, h, false);
   camera.aspect = w / h;
   camera.updateProjectionMatrix();
-  const shortcuts: ExportShortcuts | null = renderReference() ? null : exportShortcuts(gl, scene);
+  const reference = renderReference();
+  const shortcuts: ExportShortcuts | null = reference ? null : exportShortcuts(gl, scene);
   const keptBackground = shortcuts && ctx ? backgroundKeeper(w, h, project.outputWidth) : null;
+  // The reference mode reads frames the plain way: the composited canvas through a 2D
+  // canvas's getImageData, which the asynchronous read-back must match.
+  const readback = reference
+    ? null
+    : createPixelReadback(
+        {
+          gl: gl.getContext() as WebGL2RenderingContext,
+          bindDefaultFramebuffer: () => gl.setRenderTarget(null),
+        },
+        w,
+        h,
+      );
+  let plainReader: RgbaReader | null = null;
 
   let disposed = false;
+  // The 2D composite is drawn only for those who use the canvas (the read-back lays the
+  // background under the frame itself): at once after every frame once the canvas has been
+  // asked for, else when it is.
+  let canvasInUse = false;
+  let lastBackground: EvaluatedScene["background"] | null = null;
+  let compositeStale = false;
+  const compositeNow = () => {
+    if (!compositeStale || !ctx || !lastBackground) return;
+    compositeStale = false;
+    const start = performance.now();
+    if (keptBackground) keptBackground.drawTo(ctx, lastBackground);
+    else paintBackground(ctx, lastBackground, w, h, project.outputWidth);
+    probe?.painted();
+    ctx.drawImage(gl.domElement, 0, 0, w, h);
+    addStageTime("composite", performance.now() - start);
+  };
   const fr: FrameRenderer = {
-    canvas: composite ?? gl.domElement,
+    get canvas() {
+      canvasInUse = true;
+      compositeNow();
+      return composite ?? gl.domElement;
+    },
     width: w,
     height: h,
     get shadowRedrawn() {
@@ -205,19 +269,35 @@ export function createFrameRenderer(
       shortcuts?.beforeRender();
       probe?.posed();
       // Per-frame callbacks run first so that aids which hide themselves while exporting do so.
-      live.renderNow();
+      timeStage("render", () => live.renderNow());
       probe?.drawn();
-      if (ctx && composite) {
-        if (keptBackground) keptBackground(ctx, s.background);
-        else paintBackground(ctx, s.background, w, h, project.outputWidth);
-        probe?.painted();
-        ctx.drawImage(gl.domElement, 0, 0, w, h);
-      }
+      lastBackground = s.background;
+      compositeStale = true;
+      if (canvasInUse || probe) compositeNow();
       probe?.composited();
+    },
+    readPixels() {
+      if (disposed) return Promise.reject(new Error(READBACK_DISPOSED));
+      if (!readback) {
+        plainReader ??= createRgbaReader(w, h);
+        const reader = plainReader;
+        const source = fr.canvas;
+        return new Promise((resolve) => resolve(reader.read(source)));
+      }
+      // The background is taken now: it belongs to this frame, not to the one drawn next.
+      const under = keptBackground && lastBackground ? keptBackground.pixels(lastBackground) : null;
+      const raw = timeStage("readStart", () => readback.read());
+      return raw.then((bytes) => timeStage("readFinish", () => finishFrame(bytes, w, h, under)));
+    },
+    finishGpu() {
+      const context = gl.getContext();
+      gl.setRenderTarget(null);
+      context.readPixels(0, 0, 1, 1, context.RGBA, context.UNSIGNED_BYTE, new Uint8Array(4));
     },
     dispose() {
       if (disposed) return;
       disposed = true;
+      readback?.dispose();
       shortcuts?.restore();
       RenderRegistry.exporting = false;
       for (const o of hidden) o.visible = true;

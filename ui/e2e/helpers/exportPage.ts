@@ -5,6 +5,7 @@
  */
 import type { ExportShell } from "../../export/bridge";
 import type { FrameRenderer } from "../../export/types";
+import { createRgbaReader } from "../../export/canvas";
 
 /**
  * Left half: an opaque square that moves with t. Right half: a blue band at alpha 64.
@@ -17,6 +18,7 @@ export function fakeRenderer(width: number, height: number): FrameRenderer & { c
   const ctx = canvas.getContext("2d")!;
   const calls: string[] = [];
   let prepared: number | null = null;
+  const reader = createRgbaReader(width, height);
   return {
     canvas,
     width,
@@ -35,6 +37,9 @@ export function fakeRenderer(width: number, height: number): FrameRenderer & { c
       ctx.fillRect(x, height / 4, width / 4, height / 2);
       ctx.fillStyle = "rgba(0, 0, 255, 0.25)";
       ctx.fillRect((width * 3) / 4, 0, width / 4, height);
+    },
+    async readPixels() {
+      return reader.read(canvas);
     },
     dispose() {
       calls.push("dispose");
