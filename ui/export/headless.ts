@@ -19,7 +19,7 @@ import { setRenderReference } from "../render/quality";
 import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
 import { lastShellFramePath } from "./shellEncoders";
-import { lastReadbackMode } from "../render/pixelReadback";
+import { lastReadbackMode, setReadbackMode, type ReadbackMode } from "../render/pixelReadback";
 import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
 
 export interface ExportJob {
@@ -33,6 +33,8 @@ export interface ExportJob {
   readyTimeoutMs?: number;
   /** Frames drawn exactly as the live viewport draws them (PRAVELIN_RENDER_REFERENCE=1). */
   renderReference?: boolean;
+  /** The read-back's way fixed for comparisons (PRAVELIN_READBACK); chosen by the renderer otherwise. */
+  readback?: ReadbackMode;
 }
 
 /** The live scene, as far as readiness goes (filled in by the renderer). */
@@ -139,6 +141,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   }
   if (!job) return;
   setRenderReference(job.renderReference === true);
+  setReadbackMode(job.readback === "buffer" || job.readback === "direct" ? job.readback : null);
   // The page cannot know the terminal's working folder, and the shell's file access
   // refuses relative paths: say so now rather than after rendering every frame.
   if (!job.out.startsWith("/")) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -160,6 +161,13 @@ void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job
     // Frames drawn exactly as the live viewport draws them, to compare exports against.
     if (const char* reference = std::getenv("PRAVELIN_RENDER_REFERENCE")) {
       value["renderReference"] = std::string_view(reference) == "1";
+    }
+    // The frame read-back's way ("buffer" or "direct"), fixed for comparisons.
+    if (const char* readback = std::getenv("PRAVELIN_READBACK")) {
+      const std::string_view mode(readback);
+      if (mode == "buffer" || mode == "direct") {
+        value["readback"] = std::string(mode);
+      }
     }
     return Reply::ok(std::move(value));
   });
