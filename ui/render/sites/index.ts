@@ -10,6 +10,7 @@ import { prepareSiteFrames, SiteFrameSwapper } from "./exportFrames";
 import { useSiteTexture } from "./useSiteTexture";
 import * as recording from "./recording";
 import { siteFrameCacheFor } from "./siteFrameCache";
+import { uploadShowsPicture } from "./uploadCheck";
 
 export { SiteFrameCache, siteFrameCacheFor, siteInstant, frameKey } from "./siteFrameCache";
 export { SiteScreenTexture } from "./siteTexture";
@@ -36,7 +37,10 @@ export function installSiteMedia(): void {
   addFrameHooks({
     prepare: (_project, scene) => prepareSiteFrames(scene),
     pose: (_project, scene) => {
-      swapper ??= new SiteFrameSwapper(RenderRegistry.screens);
+      swapper ??= new SiteFrameSwapper(RenderRegistry.screens, siteFrameCacheFor, (texture) => {
+        const gl = RenderRegistry.state?.gl;
+        return gl ? uploadShowsPicture(gl, texture) : true;
+      });
       swapper.pose(scene);
     },
     restore: () => {
