@@ -104,6 +104,11 @@ std::string summary_line(const Job& job, const std::string& status, double secon
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
+std::vector<std::string> xvfb_command(unsigned slot) {
+  const unsigned first = 100 + (static_cast<unsigned>(::getpid()) % 500) * 16 + slot % 16;
+  return {"xvfb-run", "-a", "-n", std::to_string(first)};
+}
+
 std::vector<std::string> export_command(const fs::path& pravelin, const Job& job) {
   return {pravelin.string(), job.project.string(),
           "--export",        job.output.string(),

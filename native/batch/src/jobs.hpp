@@ -54,6 +54,12 @@ void forget_done(const Job& job);
 std::string summary_line(const Job& job, const std::string& status, double seconds,
                          const std::string& message);
 
+// `xvfb-run` for the `slot`-th of several programs started side by side: each
+// searches for a free display from a number of its own (spread by this
+// program's id too), since two that start from the same number at the same
+// moment can both pick it, and one then fails with "cannot open display".
+std::vector<std::string> xvfb_command(unsigned slot);
+
 // The headless export's command line (without a display wrapper).
 std::vector<std::string> export_command(const std::filesystem::path& pravelin, const Job& job);
 

@@ -45,7 +45,7 @@ Result<Running> start(const Job& job, std::size_t index, unsigned slot,
                       const std::filesystem::path& folders, const LocalOptions& options) {
   std::vector<std::string> args;
   if (options.under_xvfb) {
-    args = {"xvfb-run", "-a"};
+    args = xvfb_command(slot);
   }
   for (auto& arg : export_command(options.pravelin, job)) {
     args.push_back(std::move(arg));

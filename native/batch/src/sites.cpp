@@ -135,10 +135,10 @@ std::vector<SiteKey> sites_to_record(const std::vector<Job>& jobs) {
 }
 
 std::vector<std::string> recorder_command(const RecorderOptions& options, const SiteKey& site,
-                                          const fs::path& output) {
+                                          const fs::path& output, unsigned slot) {
   std::vector<std::string> command;
   if (options.under_xvfb) {
-    command = {"xvfb-run", "-a"};
+    command = xvfb_command(slot);
   }
   command.push_back(options.pagereel.string());
   command.push_back(site.url);
@@ -168,7 +168,9 @@ Recordings record_sites(const std::vector<SiteKey>& sites, const RecorderOptions
       const std::size_t index = next++;
       Started started{-1, index, folder / (std::to_string(index) + ".mp4"),
                       folder / (std::to_string(index) + ".err"), Clock::now()};
-      auto pid = spawn(recorder_command(options, sites[index], started.video), started.log);
+      auto pid = spawn(
+          recorder_command(options, sites[index], started.video, static_cast<unsigned>(index)),
+          started.log);
       if (!pid) {
         recordings.emplace(sites[index], pid.failure());
         continue;

@@ -40,9 +40,10 @@ using Recordings = std::map<SiteKey, Result<Recording>>;
 // The distinct sites of the jobs that will render (not up to date, not failed).
 std::vector<SiteKey> sites_to_record(const std::vector<Job>& jobs);
 
-// The recorder's command line for one site, the address passed as one argument.
+// The recorder's command line for one site, the address passed as one argument;
+// `slot` tells recorders started side by side apart (their displays).
 std::vector<std::string> recorder_command(const RecorderOptions& options, const SiteKey& site,
-                                          const std::filesystem::path& output);
+                                          const std::filesystem::path& output, unsigned slot);
 
 // Records every site, at most `options.parallel` at a time: the recording, or
 // the recorder's own message.

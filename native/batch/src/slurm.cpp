@@ -178,7 +178,9 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
       "folders=$(mktemp -d)\n"
       "trap 'rm -rf \"$folders\"' EXIT\n"
       "export XDG_DATA_HOME=\"$folders/data\" XDG_CACHE_HOME=\"$folders/cache\"\n"
-      "xvfb-run -a " +
+      "# A display search of its own per task: tasks starting together on a node\n"
+      "# could otherwise pick the same display, and one would fail.\n"
+      "xvfb-run -a -n \"$((100 + SLURM_ARRAY_TASK_ID % 2000 * 4))\" " +
       shell_quote(options.pravelin.string()) +
       " \"$project\" --export \"$out\" --format \"$format\" \\\n"
       "  --height \"$height\" --fps \"$fps\" --frames \"$frames\" < /dev/null > \"$result.tmp\"\n"

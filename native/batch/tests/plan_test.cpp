@@ -262,9 +262,15 @@ TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
   EXPECT_EQ(texts, (std::vector<std::string>{"https://a.com/ 393 852 3 59",
                                              "https://a.com/ 412 915 2.625 0",
                                              "https://b.com/ 412 915 2.625 0"}));
-  EXPECT_EQ(pravelin::batch::recorder_command({"/p/pagereel", true, 1, {}}, sites[0], "/t/0.mp4"),
-            (std::vector<std::string>{"xvfb-run", "-a", "/p/pagereel", "https://a.com/", "393",
-                                      "852", "3", "59", "/t/0.mp4"}));
+  auto command =
+      pravelin::batch::recorder_command({"/p/pagereel", true, 1, {}}, sites[0], "/t/0.mp4", 1);
+  ASSERT_EQ(command.size(), 11U);
+  // Side by side, each recorder searches for a display from a number of its own.
+  EXPECT_EQ(command[3], pravelin::batch::xvfb_command(1)[3]);
+  EXPECT_NE(pravelin::batch::xvfb_command(0)[3], pravelin::batch::xvfb_command(1)[3]);
+  command.erase(command.begin() + 2, command.begin() + 4);
+  EXPECT_EQ(command, (std::vector<std::string>{"xvfb-run", "-a", "/p/pagereel", "https://a.com/",
+                                               "393", "852", "3", "59", "/t/0.mp4"}));
   const auto placeholder = Json::parse(jobs[0].derived)["project"]["devices"][0];
   EXPECT_EQ(placeholder["media"], (Json{{"type", "site"}, {"url", "https://a.com/"}}));
   EXPECT_EQ(placeholder["siteTime"], 0);
