@@ -6,22 +6,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 pravelin=${PRAVELIN_BIN:-build/shell/pravelin}
-acervo=${ACERVO_BIN:-build/acervo/acervo}
-[ -x "$pravelin" ] && [ -x "$acervo" ] || { echo "build first (make build)"; exit 1; }
+source bench/lib.sh
+bench_require_built "$pravelin"
 fps=${FPS:-60}
-
-work=$(mktemp -d)
-acervo_pid=
-cleanup() {
-  [ -n "$acervo_pid" ] && kill "$acervo_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/acervo.out"
-"$acervo" --host 127.0.0.1 --port 0 --library library >"$work/acervo.out" 2>/dev/null &
-acervo_pid=$!
-read -r api <"$work/acervo.out"
+bench_workdir
+bench_start_acervo
 home=$work/home
 mkdir -p "$home"
 

@@ -18,38 +18,15 @@
 # leaves out the memory runs; ONLY_PRORES=1 runs just render-only and ProRes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$PWD
 pravelin=${PRAVELIN_BIN:-build/shell/pravelin}
-acervo=${ACERVO_BIN:-build/acervo/acervo}
-[ -x "$pravelin" ] && [ -x "$acervo" ] || { echo "build first (make build)"; exit 1; }
-
-work=$(mktemp -d)
-acervo_pid=
-cleanup() {
-  [ -n "$acervo_pid" ] && kill "$acervo_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-mkfifo "$work/acervo.out"
-"$acervo" --host 127.0.0.1 --port 0 --library library >"$work/acervo.out" 2>/dev/null &
-acervo_pid=$!
-read -r api <"$work/acervo.out"
+source bench/lib.sh
+bench_require_built "$pravelin"
+bench_workdir
+bench_start_acervo
 
 # The family example without its watch: three devices, on a gradient; and a
 # copy twice as long for the memory comparison.
-node -e '
-  const fs = require("fs");
-  const [src, out, seconds] = process.argv.slice(1);
-  const file = JSON.parse(fs.readFileSync(src, "utf8"));
-  const p = file.project;
-  const gone = new Set(p.devices.slice(3).map((d) => d.id));
-  p.devices = p.devices.slice(0, 3);
-  p.tracks = p.tracks.filter((t) => !gone.has(t.targetId));
-  for (const t of p.tracks) for (const k of t.keyframes) k.t *= Number(seconds) / p.duration;
-  p.duration = Number(seconds);
-  fs.writeFileSync(out, JSON.stringify(file));
-' examples/familia-gradiente.pravelin "$work/bench2.pravelin" "${EXPORT_SECONDS:-2}"
+bench_family_example "$work/bench2.pravelin" "${EXPORT_SECONDS:-2}"
 node -e '
   const fs = require("fs");
   const [src, out] = process.argv.slice(1);
@@ -84,7 +61,7 @@ ticks=$(getconf CLK_TCK)
 run() {
   local project=$1 format=$2 out=$3 fps=${4:-60} log=$work/run.log peak=0 sid rss
   local -A cpu=() name=() at_start=() at_end=()
-  local started= ended= pid t line n=0
+  local started='' ended='' pid t line n=0
   HOME=$home XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache \
     XDG_CONFIG_HOME=$home/.config PRAVELIN_API_BASE=$api PRAVELIN_NON_UNIQUE=1 PRAVELIN_CONSOLE=1 \
     setsid xvfb-run -a -s "-screen 0 1920x1200x24" stdbuf -oL -eL "$pravelin" "$project" --export "$out" \
