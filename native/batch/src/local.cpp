@@ -15,8 +15,7 @@
 #include <thread>
 
 #include "common/files.hpp"
-
-extern char** environ;
+#include "common/process.hpp"
 
 namespace pravelin::batch {
 
@@ -50,28 +49,11 @@ Result<Running> start(const Job& job, std::size_t index, unsigned slot,
   for (auto& arg : export_command(options.pravelin, job)) {
     args.push_back(std::move(arg));
   }
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  // Data and cache folders per slot: exports running side by side must not
-  // download and swap the same model and wallpaper files under each other.
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
-      env_text.emplace_back(entry);
-    }
-  }
+  const auto argv = exec_array(args);
+  // Data and cache folders per slot.
   const auto slot_dir = folders / ("vaga-" + std::to_string(slot));
-  env_text.push_back("XDG_DATA_HOME=" + (slot_dir / "data").string());
-  env_text.push_back("XDG_CACHE_HOME=" + (slot_dir / "cache").string());
-  std::vector<char*> envp;
-  envp.reserve(env_text.size() + 1);
-  for (auto& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  auto env_text = environment_with_folders(slot_dir / "data", slot_dir / "cache");
+  const auto envp = exec_array(env_text);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return fail(std::string("pipe: ") + std::strerror(errno));

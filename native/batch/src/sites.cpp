@@ -15,6 +15,7 @@
 #include "common/ffmpeg.hpp"
 #include "common/files.hpp"
 #include "common/gobject.hpp"
+#include "common/process.hpp"
 
 namespace pravelin::batch {
 
@@ -88,10 +89,7 @@ struct Started {
 // error to `log`; it dies with this program.
 Result<pid_t> spawn(const std::vector<std::string>& command, const fs::path& log) {
   std::vector<std::string> args = command;
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  const auto argv = exec_array(args);
   const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
   if (err < 0 || null_fd < 0) {

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/files.hpp"
 #include "common/parse.hpp"
+#include "common/process.hpp"
 #include "common/sha256.hpp"
 #include "common/testing/temp_dir.hpp"
 
@@ -119,6 +123,27 @@ TEST(TempDir, IsFreshAndRemovedWithItsContents) {
     kept = a.path();
   }
   EXPECT_FALSE(fs::exists(kept));
+}
+
+TEST(ChildEnvironment, SetsItsOwnDataFoldersAndKeepsTheRest) {
+  ::setenv("XDG_DATA_HOME", "/old/data", 1);
+  ::setenv("PRAVELIN_CHILD_ENV_TEST", "kept", 1);
+  auto env = environment_with_folders("/new/data", "/new/cache");
+  const auto count = [&](std::string_view prefix) {
+    return std::count_if(env.begin(), env.end(),
+                         [&](const std::string& e) { return e.starts_with(prefix); });
+  };
+  EXPECT_EQ(count("XDG_DATA_HOME="), 1);
+  EXPECT_EQ(count("XDG_CACHE_HOME="), 1);
+  EXPECT_NE(std::find(env.begin(), env.end(), "XDG_DATA_HOME=/new/data"), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "XDG_CACHE_HOME=/new/cache"), env.end());
+  EXPECT_NE(std::find(env.begin(), env.end(), "PRAVELIN_CHILD_ENV_TEST=kept"), env.end());
+  const auto array = exec_array(env);
+  ASSERT_EQ(array.size(), env.size() + 1);
+  EXPECT_EQ(array.back(), nullptr);
+  EXPECT_EQ(array.front(), env.front().data());
+  ::unsetenv("PRAVELIN_CHILD_ENV_TEST");
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -17,8 +17,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
+#include "common/process.hpp"
 #include "headless/headless.hpp"
 #include "join/join.hpp"
 #include "opened/opened.hpp"
@@ -116,29 +115,9 @@ void stop_worker(Worker& worker) {
 Status start_worker(Worker& worker, const std::vector<std::string>& base) {
   std::vector<std::string> args = base;
   args.insert(args.end(), {"--export", worker.out.string(), "--frames", worker.range.text()});
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& arg : args) {
-    argv.push_back(arg.data());
-  }
-  argv.push_back(nullptr);
-  // Data and cache folders of its own: processes sharing one would download
-  // and swap the same model and wallpaper files under each other.
-  std::vector<std::string> env_text;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry(*e);
-    if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
-      env_text.emplace_back(entry);
-    }
-  }
-  env_text.push_back("XDG_DATA_HOME=" + (worker.home / "data").string());
-  env_text.push_back("XDG_CACHE_HOME=" + (worker.home / "cache").string());
-  std::vector<char*> envp;
-  envp.reserve(env_text.size() + 1);
-  for (auto& entry : env_text) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
+  const auto argv = exec_array(args);
+  auto env_text = environment_with_folders(worker.home / "data", worker.home / "cache");
+  const auto envp = exec_array(env_text);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
     return fail(std::string("não foi possível iniciar um processo: ") + std::strerror(errno));
