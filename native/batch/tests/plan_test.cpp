@@ -203,7 +203,11 @@ TEST(Slurm, TasksCoverEveryFrameRangeOfEveryVariant) {
       << files->tasks;
   EXPECT_NE(files->render.find("#SBATCH --array=0-3\n"), std::string::npos);
   EXPECT_NE(files->render.find("#SBATCH --partition=render\n"), std::string::npos);
-  EXPECT_NE(files->render.find("xvfb-run -a '/opt/p r/pravelin' \"$project\""), std::string::npos);
+  // Tasks starting together on a node search for a display each from a number of their own.
+  EXPECT_NE(files->render.find("xvfb-run -a -n \"$((100 + SLURM_ARRAY_TASK_ID % 2000 * 4))\" "
+                               "'/opt/p r/pravelin' \"$project\""),
+            std::string::npos)
+      << files->render;
   EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
 }
 
