@@ -9,6 +9,7 @@ import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { damagedFiles } from "../model/files/fixtures";
 import { parseProjectFile } from "../model/files/format";
+import type { FrameRenderer } from "../render/frameRenderer";
 
 const ui = resolve(__dirname, "..");
 const hasModels = existsSync(resolve(ui, "../library/models/iphone-17-pro.glb"));
@@ -110,16 +111,7 @@ async function openEditor(): Promise<Page> {
     w.__frame = async (width: number, height: number) => {
       const t = w.__pravelinTest as {
         editor: { getState: () => { project: unknown } };
-        createFrameRenderer: (
-          p: unknown,
-          w: number,
-          h: number,
-        ) => {
-          canvas: HTMLCanvasElement;
-          prepareAt: (t: number) => Promise<void>;
-          renderAt: (t: number) => void;
-          dispose: () => void;
-        };
+        createFrameRenderer: (p: unknown, w: number, h: number) => FrameRenderer;
       };
       const fr = t.createFrameRenderer(t.editor.getState().project, width, height);
       try {
@@ -401,17 +393,7 @@ describe.skipIf(!hasModels)("scene rendering", () => {
               window as unknown as {
                 __pravelinTest: {
                   editor: { getState: () => { project: Record<string, unknown> } };
-                  createFrameRenderer: (
-                    p: unknown,
-                    w: number,
-                    h: number,
-                  ) => {
-                    canvas: HTMLCanvasElement;
-                    prepareAt: (t: number) => Promise<void>;
-                    renderAt: (t: number) => void;
-                    readPixels: () => Promise<Uint8Array>;
-                    dispose: () => void;
-                  };
+                  createFrameRenderer: (p: unknown, w: number, h: number) => FrameRenderer;
                   setReadbackMode: (mode: string | null) => void;
                 };
               }
@@ -684,16 +666,7 @@ describe.skipIf(!hasModels)("scene rendering", () => {
             __pravelinTest: {
               editor: { getState: () => { loadProject: (p: unknown) => void } };
               registry: { devices: Map<string, { children: unknown[] }> };
-              createFrameRenderer: (
-                p: unknown,
-                w: number,
-                h: number,
-              ) => {
-                canvas: HTMLCanvasElement;
-                prepareAt: (t: number) => Promise<void>;
-                renderAt: (t: number) => void;
-                dispose: () => void;
-              };
+              createFrameRenderer: (p: unknown, w: number, h: number) => FrameRenderer;
             };
           };
           const t = w.__pravelinTest;
