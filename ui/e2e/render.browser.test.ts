@@ -309,6 +309,7 @@ describe.skipIf(!hasModels)("scene rendering", () => {
         h: gl.domElement.height,
         ratio: gl.getPixelRatio(),
         css: gl.domElement.style.width,
+        display: getComputedStyle(gl.domElement).display,
       };
     });
     const transparent = await frame(page, 320, 180);
@@ -366,6 +367,7 @@ describe.skipIf(!hasModels)("scene rendering", () => {
         h: gl.domElement.height,
         ratio: gl.getPixelRatio(),
         css: gl.domElement.style.width,
+        display: getComputedStyle(gl.domElement).display,
         exporting: t.exporting,
       };
     });
@@ -395,6 +397,7 @@ describe.skipIf(!hasModels)("scene rendering", () => {
                   editor: { getState: () => { project: Record<string, unknown> } };
                   createFrameRenderer: (p: unknown, w: number, h: number) => FrameRenderer;
                   setReadbackMode: (mode: string | null) => void;
+                  registry: { state: { gl: { domElement: HTMLCanvasElement } } };
                 };
               }
             ).__pravelinTest;
@@ -457,12 +460,22 @@ describe.skipIf(!hasModels)("scene rendering", () => {
                 }
                 return { differing, worst };
               };
+              const diffs = got.map((g, i) => compare(g, plain[i]));
+              // A buffer handed back serves a later read, which fills it anew.
+              fr.release(got[0]);
+              await fr.prepareAt(0);
+              fr.renderAt(0);
+              const again = await fr.readPixels();
               return {
                 lengths: got.map((g) => g.length),
                 distinct: got[0].buffer !== got[1].buffer,
                 partial,
                 framesDiffer: compare(plain[0], plain[1]).differing > 0,
-                diffs: got.map((g, i) => compare(g, plain[i])),
+                diffs,
+                reused: again.buffer === got[0].buffer,
+                againDiff: compare(again, plain[0]),
+                // A movie's frames are not shown on the live canvas.
+                liveDisplay: getComputedStyle(t.registry.state.gl.domElement).display,
               };
             } finally {
               fr.dispose();
@@ -476,7 +489,9 @@ describe.skipIf(!hasModels)("scene rendering", () => {
         expect(outcome.distinct, at).toBe(true);
         expect(outcome.framesDiffer, at).toBe(true);
         if (background.type !== "gradient") expect(outcome.partial, at).toBeGreaterThan(0);
-        for (const d of outcome.diffs) {
+        expect(outcome.reused, at).toBe(true);
+        expect(outcome.liveDisplay, at).toBe("none");
+        for (const d of [...outcome.diffs, outcome.againDiff]) {
           expect(d.worst, at).toBeLessThanOrEqual(worst);
           // Bytes of edge pixels only: a small part of the frame.
           expect(d.differing, at).toBeLessThan(321 * 187 * 4 * 0.02);

@@ -38,9 +38,12 @@ export async function encodePngSequence(
       const t = options.times[i];
       await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      const encoding = renderer
-        .readPixels()
-        .then((pixels) => timeStage("encode", () => png.encode(pixels)));
+      const encoding = renderer.readPixels().then((pixels) => {
+        // The encoder takes the pixels at once, so the buffer can serve a later read.
+        const file = timeStage("encode", () => png.encode(pixels));
+        renderer.release?.(pixels);
+        return file;
+      });
       // A frame dropped after a failure is never awaited.
       encoding.catch(() => {});
       await waitStage("queueWait", queue.push(encoding));

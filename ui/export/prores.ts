@@ -47,6 +47,7 @@ export async function exportProRes(
       const start = performance.now();
       if (send) await sendDirect(shell, send, frame);
       else await shell.invokeBinary("prores_frame", frame);
+      renderer.release?.(frame);
       addStageTime("handover", performance.now() - start);
       options.onProgress?.(progressAfter(i, total));
     });
@@ -56,8 +57,8 @@ export async function exportProRes(
         const t = options.times[i];
         await waitStage("prepare", renderer.prepareAt(t));
         renderer.renderAt(t);
-        // The read-back runs while the next frame renders; every read gives a new buffer, so
-        // a queued frame is never overwritten. A read dropped after a failure is never awaited.
+        // The read-back runs while the next frame renders; a read's buffer is reused only once
+        // its frame has been written, so a queued frame is never overwritten. A read dropped after a failure is never awaited.
         const pixels = renderer.readPixels();
         pixels.catch(() => {});
         await waitStage("queueWait", queue.push(pixels));

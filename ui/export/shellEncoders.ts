@@ -114,6 +114,11 @@ export async function encodeInShell(
     reader ??= createRgbaReader(width, height);
     return Promise.resolve(reader.read(renderer.canvas));
   };
+  // Only the renderer's own reads are handed back to it.
+  const ownReads = typeof renderer.readPixels === "function";
+  const release = (frame: Uint8Array) => {
+    if (ownReads) renderer.release?.(frame);
+  };
 
   let described = false;
   const deliver = async (answer: ArrayBuffer | Uint8Array | null) => {
@@ -154,10 +159,12 @@ export async function encodeInShell(
       const key = isKeyFrame(i, fps, options.keyFrameSeconds);
       if (send) {
         await writeDirect(shell, prefix, send, frameHeader(i, key), frame);
+        release(frame);
         await deliver(await shell.invoke<ArrayBuffer>(`${prefix}_packets`));
       } else {
         const body = new Uint8Array(frame.length + 1);
         body.set(frame);
+        release(frame);
         body[frame.length] = key ? 1 : 0;
         await deliver(await shell.invokeBinary<ArrayBuffer>(`${prefix}_frame`, body));
       }
@@ -169,7 +176,8 @@ export async function encodeInShell(
         const t = options.times[i];
         await renderer.prepareAt(t);
         renderer.renderAt(t);
-        // Every read gives a new buffer, so a queued frame is never overwritten.
+        // A read's buffer is reused only once its frame is written, so a queued frame is never
+        // overwritten.
         await queue.push(await readFrame());
       }
       await queue.drain();

@@ -13,6 +13,8 @@ export interface FrameRenderer {
    * each call; the copy starts at once, so the next frame may render before it resolves.
    */
   readPixels(): Promise<Uint8Array>;
+  /** Hands back a frame `readPixels` gave once nothing reads it any more, for later reads to reuse. */
+  release?(frame: Uint8Array): void;
   /** Waits until the GPU has drawn the last frame without reading it back, where that can be done. */
   finishGpu?(): void;
   dispose(): void;

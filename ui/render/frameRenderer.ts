@@ -41,6 +41,8 @@ export interface FrameRenderer {
    * this one resolves.
    */
   readPixels: () => Promise<Uint8Array>;
+  /** Hands back a frame `readPixels` gave once it has been written; a later read may reuse it. */
+  release: (frame: Uint8Array) => void;
   /** Waits until the GPU has drawn the last frame, reading back one pixel only (for benchmarks). */
   finishGpu: () => void;
   dispose: () => void;
@@ -221,6 +223,19 @@ export function createFrameRenderer(
   let plainReader: RgbaReader | null = null;
 
   let disposed = false;
+  let rendered = 0;
+  // From a movie's second frame on, the live canvas is hidden until the end. The page shows a
+  // changed WebGL canvas at its next rendering update, and with a software rasterizer that
+  // costs about twice the frame itself at 1080p (measured: 0.6 CPU s a frame, which tripled
+  // the CPU of a ProRes export's loop). A still or a thumbnail renders one frame and keeps it.
+  const liveDisplay = gl.domElement.style.display;
+  // A frame read back directly is finished (rows flipped, alpha straightened, background laid
+  // under) while the next one is drawn: the next `renderAt` runs what waits here once it has
+  // handed its frame to the GPU, or a task of its own does when no frame comes first.
+  const unfinished: (() => void)[] = [];
+  const finishWaiting = () => {
+    for (let job = unfinished.shift(); job; job = unfinished.shift()) job();
+  };
   // The 2D composite is drawn only for those who use the canvas (the read-back lays the
   // background under the frame itself): at once after every frame once the canvas has been
   // asked for, else when it is.
@@ -270,6 +285,11 @@ export function createFrameRenderer(
       probe?.posed();
       // Per-frame callbacks run first so that aids which hide themselves while exporting do so.
       timeStage("render", () => live.renderNow());
+      if (++rendered === 2) gl.domElement.style.display = "none";
+      if (unfinished.length > 0) {
+        gl.getContext().flush();
+        finishWaiting();
+      }
       probe?.drawn();
       lastBackground = s.background;
       compositeStale = true;
@@ -287,7 +307,23 @@ export function createFrameRenderer(
       // The background is taken now: it belongs to this frame, not to the one drawn next.
       const under = keptBackground && lastBackground ? keptBackground.pixels(lastBackground) : null;
       const raw = timeStage("readStart", () => readback.read());
-      return raw.then((bytes) => timeStage("readFinish", () => finishFrame(bytes, w, h, under)));
+      return raw.then(
+        (bytes) =>
+          new Promise<Uint8Array>((resolve, reject) => {
+            unfinished.push(() => {
+              if (disposed) return reject(new Error(READBACK_DISPOSED));
+              try {
+                resolve(timeStage("readFinish", () => finishFrame(bytes, w, h, under)));
+              } catch (error) {
+                reject(error);
+              }
+            });
+            setTimeout(finishWaiting, 0);
+          }),
+      );
+    },
+    release(frame) {
+      readback?.release(frame);
     },
     finishGpu() {
       const context = gl.getContext();
@@ -297,6 +333,8 @@ export function createFrameRenderer(
     dispose() {
       if (disposed) return;
       disposed = true;
+      finishWaiting();
+      gl.domElement.style.display = liveDisplay;
       readback?.dispose();
       shortcuts?.restore();
       RenderRegistry.exporting = false;

@@ -43,6 +43,11 @@ const SOFTWARE_RENDERERS = /llvmpipe|softpipe|swiftshader|software/i;
 const BLOCKING_START_MS = 4;
 /** Blocking starts in a row after which the reader copies directly. */
 const BLOCKING_STARTS = 2;
+/**
+ * Frame buffers kept for reuse once their writer hands them back. A fresh 1080p buffer costs
+ * the page about 20 ms (the engine zeroes it, and every page of it faults in on first use).
+ */
+const SPARE_BUFFERS = 4;
 
 /** The mode for this context: "direct" on a software rasterizer that says what it is. */
 export function readbackModeFor(gl: WebGL2RenderingContext): ReadbackMode {
@@ -56,9 +61,11 @@ export interface PixelReadback {
   readonly mode: ReadbackMode;
   /**
    * Copies the drawing buffer as it is now (or starts to). Resolves with its raw bytes: rows
-   * bottom to top, premultiplied alpha, a new buffer for every call.
+   * bottom to top, premultiplied alpha, in a buffer nobody else holds (new, or one handed back).
    */
   read(): Promise<Uint8Array>;
+  /** Hands a buffer `read` gave back once nothing reads it any more; later reads may reuse it. */
+  release(frame: Uint8Array): void;
   /** Deletes the buffers; reads still waiting reject. */
   dispose(): void;
 }
@@ -76,6 +83,8 @@ export function createPixelReadback(
   const free: WebGLBuffer[] = [];
   const all: WebGLBuffer[] = [];
   let disposed = false;
+  const spare: Uint8Array[] = [];
+  const output = () => spare.pop() ?? new Uint8Array(size);
 
   const takeBuffer = () => {
     const reused = free.pop();
@@ -96,7 +105,7 @@ export function createPixelReadback(
       if (disposed) return Promise.reject(new Error(READBACK_DISPOSED));
       if (mode === "direct") {
         target.bindDefaultFramebuffer();
-        const out = new Uint8Array(size);
+        const out = output();
         gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, out);
         return Promise.resolve(out);
       }
@@ -131,7 +140,7 @@ export function createPixelReadback(
             reject(new Error("a GPU não terminou o quadro"));
             return;
           }
-          const out = new Uint8Array(size);
+          const out = output();
           gl.bindBuffer(gl.PIXEL_PACK_BUFFER, buffer);
           gl.getBufferSubData(gl.PIXEL_PACK_BUFFER, 0, out);
           gl.bindBuffer(gl.PIXEL_PACK_BUFFER, null);
@@ -142,9 +151,15 @@ export function createPixelReadback(
         setTimeout(poll, 0);
       });
     },
+    release(frame) {
+      const whole = frame.byteOffset === 0 && frame.buffer.byteLength === size;
+      if (disposed || !whole || spare.length >= SPARE_BUFFERS || spare.includes(frame)) return;
+      spare.push(frame);
+    },
     dispose() {
       if (disposed) return;
       disposed = true;
+      spare.length = 0;
       for (const buffer of all) gl.deleteBuffer(buffer);
       all.length = 0;
       free.length = 0;
