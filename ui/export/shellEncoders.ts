@@ -15,6 +15,7 @@ import { createRgbaReader } from "./canvas";
 import { abortError, EXPORT_CANCELLED } from "./errors";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
+import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
 import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 /** One packet as the shell frames it: sizes, frame index and key flag, then the bytes. */
@@ -141,6 +142,7 @@ export async function encodeInShell(
     }
   };
 
+  resetStageTimes();
   await shell.invoke(`${prefix}_begin`, {
     width,
     height,
@@ -153,9 +155,11 @@ export async function encodeInShell(
     direct = options.commandPathOnly ? null : ((await shell.openDirectFrames?.(prefix)) ?? null);
     lastShellFramePath = direct ? "direct" : "ipc";
     const send = direct;
-    const queue = new FrameQueue<Uint8Array>(FRAMES_IN_FLIGHT, async (frame, i) => {
+    const queue = new FrameQueue<Promise<Uint8Array>>(FRAMES_IN_FLIGHT, async (pixels, i) => {
+      const frame = await waitStage("readWait", pixels);
       // Frames still queued when the run is cancelled are dropped, not encoded.
       if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
+      const start = performance.now();
       const key = isKeyFrame(i, fps, options.keyFrameSeconds);
       if (send) {
         await writeDirect(shell, prefix, send, frameHeader(i, key), frame);
@@ -168,17 +172,21 @@ export async function encodeInShell(
         body[frame.length] = key ? 1 : 0;
         await deliver(await shell.invokeBinary<ArrayBuffer>(`${prefix}_frame`, body));
       }
+      addStageTime("handover", performance.now() - start);
       options.onProgress?.(progressAfter(i, total));
     });
     try {
       for (let i = 0; i < total; i++) {
         if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
         const t = options.times[i];
-        await renderer.prepareAt(t);
+        await waitStage("prepare", renderer.prepareAt(t));
         renderer.renderAt(t);
-        // A read's buffer is reused only once its frame is written, so a queued frame is never
-        // overwritten.
-        await queue.push(await readFrame());
+        // The read is finished while the next frame renders; its buffer is reused only once
+        // the frame is written, so a queued frame is never overwritten. A read dropped after
+        // a failure is never awaited.
+        const pixels = readFrame();
+        pixels.catch(() => {});
+        await waitStage("queueWait", queue.push(pixels));
       }
       await queue.drain();
     } catch (error) {
