@@ -1,6 +1,6 @@
 /** A ZIP of PNG frames: stored entries (no compression), each with its CRC-32. */
 import { zip, type Zippable } from "fflate";
-import { createPngEncoder } from "./canvas";
+import { startPngEncoder } from "./pngWorkers";
 import { throwIfCancelled } from "./errors";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { resetStageTimes, timeStage, waitStage } from "./stageTimes";
@@ -15,6 +15,11 @@ export function frameFailed(index: number) {
   return new Error(`Falha ao gerar o quadro ${index}`);
 }
 
+/** Frames in flight for `workers` PNG workers: enough to keep every worker encoding. */
+export function pngFramesInFlight(workers: number): number {
+  return Math.max(FRAMES_IN_FLIGHT, workers + 1);
+}
+
 export async function encodePngSequence(
   renderer: FrameRenderer,
   options: Pick<WriterOptions, "times" | "onProgress" | "signal">,
@@ -22,15 +27,20 @@ export async function encodePngSequence(
 ): Promise<ExportResult> {
   const entries: Zippable = {};
   const total = options.times.length;
+  // Encoded on workers while the next frames render; a buffer comes back to the renderer
+  // once its picture is copied.
+  const png = await startPngEncoder(renderer.width, renderer.height, (pixels) =>
+    renderer.release?.(pixels),
+  );
+  const depth = pngFramesInFlight(png.workers);
   // A frame is read back and encoded while the next one renders.
-  const queue = new FrameQueue<Promise<Blob | null>>(FRAMES_IN_FLIGHT, async (encoding, i) => {
+  const queue = new FrameQueue<Promise<Blob | null>>(depth, async (encoding, i) => {
     const file = await waitStage("handover", encoding);
     throwIfCancelled(options.signal);
     if (!file) throw frameFailed(i);
     entries[pngEntryName(base, i, total)] = new Uint8Array(await file.arrayBuffer());
     options.onProgress?.(progressAfter(i, total));
   });
-  const png = createPngEncoder(renderer.width, renderer.height);
   resetStageTimes();
   try {
     for (let i = 0; i < total; i++) {
@@ -38,12 +48,9 @@ export async function encodePngSequence(
       const t = options.times[i];
       await waitStage("prepare", renderer.prepareAt(t));
       renderer.renderAt(t);
-      const encoding = renderer.readPixels().then((pixels) => {
-        // The encoder takes the pixels at once, so the buffer can serve a later read.
-        const file = timeStage("encode", () => png.encode(pixels));
-        renderer.release?.(pixels);
-        return file;
-      });
+      const encoding = renderer
+        .readPixels()
+        .then((pixels) => timeStage("encode", () => png.encode(pixels)));
       // A frame dropped after a failure is never awaited.
       encoding.catch(() => {});
       await waitStage("queueWait", queue.push(encoding));
@@ -52,6 +59,8 @@ export async function encodePngSequence(
   } catch (error) {
     await queue.settle();
     throw error;
+  } finally {
+    png.close();
   }
   const bytes = await packZip(entries);
   return {

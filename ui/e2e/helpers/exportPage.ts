@@ -6,6 +6,8 @@
 import type { ExportShell } from "../../export/bridge";
 import type { FrameRenderer } from "../../export/types";
 import { createRgbaReader } from "../../export/canvas";
+import { pngFramesInFlight } from "../../export/pngSequence";
+import { pngWorkerCount } from "../../export/pngWorkers";
 
 /**
  * Left half: an opaque square that moves with t. Right half: a blue band at alpha 64.
@@ -154,6 +156,7 @@ export async function cancelAfterThree() {
       results[format] = `${e.name}: ${e.message} after ${frames} frames`;
     }
   }
+  results.pngFramesInFlight = String(pngFramesInFlight(pngWorkerCount()));
   return results;
 }
 
