@@ -4,7 +4,7 @@
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
 import { startPreviewServer, type TestServer } from "./helpers/server";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { existsSync } from "node:fs";
 import { resolve } from "node:path";
 import { damagedFiles } from "../model/files/fixtures";
@@ -43,6 +43,9 @@ interface Stats {
   centre: number[];
 }
 
+/** Uncaught errors of the shared page, drained after each test: any one fails it. */
+const pageErrors: string[] = [];
+
 /**
  * Opens the editor and waits until the default device is drawn. Page-side
  * helpers: `__stats(canvas)` measures a canvas; `__frame(w, h)` renders the
@@ -50,7 +53,7 @@ interface Stats {
  */
 async function openEditor(): Promise<Page> {
   const page = await browser.newPage({ viewport: { width: 800, height: 560 }, locale: "pt-BR" });
-  page.on("pageerror", (e) => console.error("pageerror:", e.message));
+  page.on("pageerror", (e) => pageErrors.push(e.stack ?? e.message));
   page.setDefaultTimeout(180_000);
   await page.goto(`${base}/?test&lite`);
   await page.waitForFunction(() => "__pravelinTest" in window);
@@ -211,6 +214,9 @@ function hue(mean: number[]) {
 describe.skipIf(!hasModels)("scene rendering", () => {
   // The first page load fetches the model and compiles every shader in software.
   beforeAll(() => editor().then(() => undefined), 600_000);
+  afterEach(() => {
+    expect(pageErrors.splice(0), "uncaught errors in the page").toEqual([]);
+  });
 
   it("draws the default iPhone 17 Pro in orange at the centre with transparent corners", async () => {
     const page = await editor();

@@ -187,10 +187,13 @@ describe("recorded sites", () => {
   });
 
   it("exports the top of the page first and the bottom last, then gives the live frame back", async () => {
-    const r = await inPage<{ samples: Record<string, number[]>; restored: boolean }>(
-      "exportTopAndBottom",
-      ...size(),
-    );
+    const r = await inPage<{
+      samples: Record<string, number[]>;
+      restored: boolean;
+      liveChecks: boolean[];
+    }>("exportTopAndBottom", ...size());
+    // The live screen's one frame was uploaded and judged drawn once.
+    expect(r.liveChecks).toEqual([true]);
     expectNear(r.samples.firstSafe, PAGE_BG);
     expectNear(r.samples.firstUpper, BANDS[0]);
     expectNear(r.samples.lastSafe, PAGE_BG);

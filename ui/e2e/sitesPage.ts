@@ -19,6 +19,7 @@ import { isFrameClosed } from "../render/sites/frames";
 import { openRecording, rememberRecordingBytes } from "../render/sites/recordingSource";
 import { SiteFrameCache, siteInstant } from "../render/sites/siteFrameCache";
 import { SiteScreenTexture } from "../render/sites/siteTexture";
+import { uploadShowsPicture } from "../render/sites/uploadCheck";
 import { setSiteShell, siteRecordingStatus, startSiteRecording } from "../render/sites/recording";
 
 async function recordingBytes(): Promise<Uint8Array> {
@@ -198,7 +199,12 @@ export async function exportTopAndBottom(duration: number, w: number, h: number)
   const scene = new Scene();
   const camera = new PerspectiveCamera(30, outW / outH, 0.1, 1000);
   const visibleHeight = 2 * 38 * Math.tan((30 * Math.PI) / 360);
-  const screen = new SiteScreenTexture(media, { invalidate: () => undefined });
+  // The live screen checks its own uploads, with the real check on real decoded frames.
+  const liveChecks: boolean[] = [];
+  const screen = new SiteScreenTexture(media, {
+    invalidate: () => undefined,
+    check: (texture) => (liveChecks.push(uploadShowsPicture(gl, texture)), liveChecks.at(-1)!),
+  });
   const plane = new Mesh(
     new PlaneGeometry(visibleHeight * (outW / outH), visibleHeight),
     new MeshBasicMaterial({ map: screen.texture }),
@@ -244,7 +250,7 @@ export async function exportTopAndBottom(duration: number, w: number, h: number)
   RenderRegistry.state = null;
   screen.dispose();
   gl.dispose();
-  return { samples, restored };
+  return { samples, restored, liveChecks };
 }
 
 /** Records into the editor's device through a stand-in shell that answers with the real file. */

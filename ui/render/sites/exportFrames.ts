@@ -15,6 +15,7 @@ import type { Device, SiteMedia } from "../../model/project";
 import { isFrameClosed, type ClosableFrame } from "./frames";
 import { siteFrameCacheFor, siteInstant } from "./siteFrameCache";
 import { siteScreenOf } from "./siteTexture";
+import { uploadUntilDrawn, type UploadCheck } from "./uploadCheck";
 
 /** The frame cache of a site, as far as finished frames go. */
 export interface SiteFrameSource {
@@ -23,12 +24,6 @@ export interface SiteFrameSource {
 }
 
 export type SiteFrameSources = (site: SiteMedia) => SiteFrameSource;
-
-/** Uploads a texture now and tells whether the upload holds a picture. */
-export type UploadCheck = (texture: Texture) => boolean;
-
-/** Uploads tried per frame before it counts as one that cannot be drawn. */
-const UPLOAD_TRIES = 3;
 
 export const SITE_FRAME_UNAVAILABLE = "o quadro do site não pôde ser desenhado";
 
@@ -100,13 +95,12 @@ export class SiteFrameSwapper {
   }
 
   private upload(texture: Texture, device: Device, t: number): void {
-    for (let i = 0; i < UPLOAD_TRIES; i++) {
-      texture.needsUpdate = true;
-      if (!this.check || this.check(texture)) return;
+    const drawn = uploadUntilDrawn(texture, this.check, (attempt) =>
       console.warn(
-        `frame do site veio vazio da GPU (${device.name}, ${t.toFixed(2)} s), tentativa ${i + 1}`,
-      );
-    }
+        `frame do site veio vazio da GPU (${device.name}, ${t.toFixed(2)} s), tentativa ${attempt}`,
+      ),
+    );
+    if (drawn) return;
     throw new Error(
       `${SITE_FRAME_UNAVAILABLE} (${device.name}, ${t.toFixed(2)} s): o envio do quadro para a GPU veio vazio`,
     );

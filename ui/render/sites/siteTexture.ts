@@ -2,6 +2,11 @@
  * The screen texture of a device whose media is a recorded site. It follows `siteTime`:
  * each new target is served from the frame cache when possible, otherwise decoded, with one
  * decode in flight per device so intermediate instants are skipped and the latest one wins.
+ *
+ * With a checker, each new frame is uploaded as soon as it is put on the texture and its
+ * upload checked: a frame's upload can come out empty, and since the texture is uploaded
+ * again only when the frame changes, the screen would stay black until the playhead moved.
+ * An empty upload is tried again a few times; a frame whose upload is good costs nothing more.
  */
 import {
   LinearFilter,
@@ -13,6 +18,7 @@ import {
 import type { SiteMedia } from "../../model/project";
 import { isFrameClosed } from "./frames";
 import { frameKey, siteFrameCacheFor, siteInstant, type SiteFrameCache } from "./siteFrameCache";
+import { uploadUntilDrawn, type UploadCheck } from "./uploadCheck";
 
 /** Read-ahead in the direction of motion keeps playback smooth. */
 const READ_AHEAD = 0.15;
@@ -24,6 +30,8 @@ export interface SiteTextureOptions {
   /** Called once, when the first frame is on the texture. */
   onFirstFrame?: (texture: Texture) => void;
   cache?: SiteFrameCache;
+  /** Uploads the texture now and tells whether the upload holds a picture. */
+  check?: UploadCheck;
 }
 
 const screens = new WeakMap<Texture, SiteScreenTexture>();
@@ -79,14 +87,25 @@ export class SiteScreenTexture {
     this.texture.dispose();
   }
 
-  private show(frame: VideoFrame, key: number): void {
-    if (this.texture.image !== frame) this.texture.setFrame(frame);
+  private show(frame: VideoFrame, key: number, t: number): void {
+    if (this.texture.image !== frame) {
+      this.texture.image = frame;
+      this.upload(t);
+    }
     this.shownKey = key;
     if (!this.hasFrame) {
       this.hasFrame = true;
       this.options.onFirstFrame?.(this.texture);
     }
     this.options.invalidate();
+  }
+
+  /** Uploads the new frame, checked when a checker is given; one that stays empty is left. */
+  private upload(t: number): void {
+    const drawn = uploadUntilDrawn(this.texture, this.options.check ?? null, (attempt) =>
+      console.warn(`frame do site veio vazio da GPU (${t.toFixed(2)} s), tentativa ${attempt}`),
+    );
+    if (!drawn) console.warn(`frame do site segue vazio na GPU (${t.toFixed(2)} s): desistindo`);
   }
 
   private async pump(): Promise<void> {
@@ -100,7 +119,7 @@ export class SiteScreenTexture {
         const cached = this.cache.peek(t);
         if (cached) {
           this.cache.prefetch(t + this.direction * READ_AHEAD);
-          this.show(cached, key);
+          this.show(cached, key, t);
           continue;
         }
         let frame: VideoFrame;
@@ -111,7 +130,7 @@ export class SiteScreenTexture {
           return;
         }
         if (this.disposed) return;
-        this.show(frame, key);
+        this.show(frame, key, t);
       }
     } finally {
       this.pumping = false;

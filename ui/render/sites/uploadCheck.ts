@@ -5,6 +5,30 @@
  */
 import type { Texture, WebGLRenderer } from "three";
 
+/** Uploads a texture now and tells whether the upload holds a picture. */
+export type UploadCheck = (texture: Texture) => boolean;
+
+/** Uploads tried per frame before it counts as one that cannot be drawn. */
+export const UPLOAD_TRIES = 3;
+
+/**
+ * Marks `texture`'s image for upload; with a checker, uploads it now and again after each
+ * empty result, up to `UPLOAD_TRIES` uploads, telling `onEmpty` of each empty one. Without a
+ * checker the upload is left to the next draw. True unless every checked upload came out empty.
+ */
+export function uploadUntilDrawn(
+  texture: Texture,
+  check: UploadCheck | null,
+  onEmpty: (attempt: number) => void,
+): boolean {
+  for (let attempt = 1; attempt <= UPLOAD_TRIES; attempt++) {
+    texture.needsUpdate = true;
+    if (!check || check(texture)) return true;
+    onEmpty(attempt);
+  }
+  return false;
+}
+
 /** Uploads `texture` now if it is due and reads back its centre texel; true when it is opaque. */
 export function uploadShowsPicture(renderer: WebGLRenderer, texture: Texture): boolean {
   renderer.initTexture(texture);

@@ -9,6 +9,7 @@ import { useEffect, useRef, useState } from "react";
 import type { Texture } from "three";
 import type { Device, SiteMedia } from "../../model/project";
 import { SiteScreenTexture } from "./siteTexture";
+import { uploadShowsPicture } from "./uploadCheck";
 
 export function useSiteTexture(device: Device): Texture | null {
   const site = device.media.type === "site" ? device.media : null;
@@ -23,6 +24,7 @@ export function useSiteTexture(device: Device): Texture | null {
       invalidate,
       anisotropy: gl.capabilities.getMaxAnisotropy(),
       onFirstFrame: (texture) => setReady({ site, texture }),
+      check: (texture) => uploadShowsPicture(gl, texture),
     });
     screen.current = made;
     return () => {

@@ -197,6 +197,10 @@ function buildParts(): Parts {
       }),
     ),
   );
+  // The outline only shows the box; its corners are the handles. Picking it would test a
+  // geometry that has no points until the first frame measures the device (and a line's
+  // pick band is a whole unit wide), so it takes no part in picking.
+  boxLines.raycast = () => {};
   box.add(boxLines);
   const corners: Mesh[] = [];
   for (let c = 0; c < 8; c++) {
@@ -402,6 +406,8 @@ export function Gizmo() {
         for (let i = 0; i < edges.length; i += 3)
           pts.push(new Vector3(edges[i], edges[i + 1], edges[i + 2]));
         parts.boxLines.geometry.setFromPoints(pts);
+        // Culling keeps whatever bounds were measured before; the box has just changed.
+        parts.boxLines.geometry.computeBoundingSphere();
       }
     }
     parts.box.matrixAutoUpdate = false;
