@@ -33,7 +33,7 @@ bench() {
   run_clipforge() { measure sh -c "exec '$clipforge' $width $height 30 '$work/a.mov' < '$input'"; }
   run_ffmpeg() {
     measure ffmpeg -v error -y -f rawvideo -pix_fmt rgba -s "${width}x${height}" -r 30 -i "$input" \
-      -c:v prores_ks -profile:v 4444 -pix_fmt yuva444p10le "$work/b.mov"
+      -c:v prores_aw -profile:v 4444 -pix_fmt yuva444p10le "$work/b.mov"
   }
 
   run_clipforge >/dev/null # warm the page cache

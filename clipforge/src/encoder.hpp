@@ -1,5 +1,5 @@
 // Owns every FFmpeg object of one ProRes 4444 movie: the QuickTime muxer, the
-// prores_ks encoder, the RGBA -> YUVA converter and a pool of reused frame
+// prores_aw encoder, the RGBA -> YUVA converter and a pool of reused frame
 // buffers. Each step reports failure as the product's message; nothing throws.
 #pragma once
 
