@@ -14,7 +14,7 @@
 # Each run also prints where its loop's time went (the page's per-stage sums) and
 # the CPU seconds of all its processes during the loop; clipforge alone is timed
 # on the ProRes movie's own frames, which gives the lower bound an export can
-# reach with no idle core: (render CPU + encoder CPU) / cores. SKIP_MEMORY=1
+# reach with no idle core: (render + read-back CPU + encoder CPU) / cores. SKIP_MEMORY=1
 # leaves out the memory runs; ONLY_PRORES=1 runs just render-only and ProRes.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -153,7 +153,8 @@ rm -f "$work/frames.rgba"
 read -r clip_wall clip_user clip_sys <"$work/clip.time"
 cores=$(nproc)
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-bound_ms=$(awk -v r="$render_cpu" -v u="$clip_user" -v s="$clip_sys" -v n="$cores" \
+# The frames must be drawn and read back whatever the encoder: the read-back run's CPU.
+bound_ms=$(awk -v r="$readback_cpu" -v u="$clip_user" -v s="$clip_sys" -v n="$cores" \
   'BEGIN {if (r == "?") print "?"; else printf "%d", (r + u + s) * 1000 / n}')
 
 if [ -z "${ONLY_PRORES:-}" ]; then
@@ -174,10 +175,10 @@ echo "ProRes:      ${prores_ms} ms, ratio to render only $(ratio "$prores_ms" "$
 echo "render + read-back, no encoder: ${readback_ms} ms, ratio to render only $(ratio "$readback_ms" "$render_ms"), loop CPU ${readback_cpu} s"
 echo "clipforge alone on those frames: ${clip_wall} s wall, $(awk -v u="$clip_user" -v s="$clip_sys" 'BEGIN {printf "%.1f", u + s}') s CPU"
 if [ "$bound_ms" != "?" ]; then
-  echo "lower bound with no idle core, (render CPU + encoder CPU) / $cores cores: ${bound_ms} ms," \
+  echo "lower bound with no idle core, (render + read-back CPU + encoder CPU) / $cores cores: ${bound_ms} ms," \
     "ratio $(ratio "$bound_ms" "$render_ms")"
 else
-  echo "lower bound: unknown (the render-only run's CPU could not be taken; run again)"
+  echo "lower bound: unknown (the read-back run's CPU could not be taken; run again)"
 fi
 if [ -z "${ONLY_PRORES:-}" ]; then
   echo "MP4:         ${mp4_ms} ms, ratio to render only $(ratio "$mp4_ms" "$render_ms") (target <= 1.05)"
