@@ -2,6 +2,7 @@
 import { zip, type Zippable } from "fflate";
 import { startPngEncoder } from "./pngWorkers";
 import { throwIfCancelled } from "./errors";
+import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { resetStageTimes, timeStage, waitStage } from "./stageTimes";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
@@ -43,22 +44,13 @@ export async function encodePngSequence(
   });
   resetStageTimes();
   try {
-    for (let i = 0; i < total; i++) {
-      throwIfCancelled(options.signal);
-      const t = options.times[i];
-      await waitStage("prepare", renderer.prepareAt(t));
-      renderer.renderAt(t);
-      const encoding = renderer
-        .readPixels()
-        .then((pixels) => timeStage("encode", () => png.encode(pixels)));
-      // A frame dropped after a failure is never awaited.
-      encoding.catch(() => {});
-      await waitStage("queueWait", queue.push(encoding));
-    }
-    await queue.drain();
-  } catch (error) {
-    await queue.settle();
-    throw error;
+    await renderIntoQueue(
+      renderer,
+      options.times,
+      queue,
+      () => renderer.readPixels().then((pixels) => timeStage("encode", () => png.encode(pixels))),
+      options.signal,
+    );
   } finally {
     png.close();
   }

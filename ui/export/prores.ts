@@ -8,6 +8,7 @@
  */
 import { exportShell, type ExportShell } from "./bridge";
 import { abortError, EXPORT_CANCELLED } from "./errors";
+import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
 import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
@@ -51,24 +52,15 @@ export async function exportProRes(
       addStageTime("handover", performance.now() - start);
       options.onProgress?.(progressAfter(i, total));
     });
-    try {
-      for (let i = 0; i < total; i++) {
-        if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
-        const t = options.times[i];
-        await waitStage("prepare", renderer.prepareAt(t));
-        renderer.renderAt(t);
-        // The read-back runs while the next frame renders; a read's buffer is reused only once
-        // its frame has been written, so a queued frame is never overwritten. A read dropped after a failure is never awaited.
-        const pixels = renderer.readPixels();
-        pixels.catch(() => {});
-        await waitStage("queueWait", queue.push(pixels));
-      }
-      await queue.drain();
-    } catch (error) {
-      // No write may reach the encoder after the abort below.
-      await queue.settle();
-      throw error;
-    }
+    // A read's buffer is reused only once its frame has been written, so a queued frame is
+    // never overwritten. No write may reach the encoder after the abort below.
+    await renderIntoQueue(
+      renderer,
+      options.times,
+      queue,
+      () => renderer.readPixels(),
+      options.signal,
+    );
     if (send) await send.close();
     return await waitStage("finish", shell.invoke("prores_finish", send ? { frames: total } : {}));
   } catch (error) {

@@ -13,6 +13,7 @@ import { EncodedPacket, type EncodedVideoPacketSource } from "mediabunny";
 import { exportShell, type ExportShell } from "./bridge";
 import { createRgbaReader } from "./canvas";
 import { abortError, EXPORT_CANCELLED } from "./errors";
+import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
 import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
@@ -175,25 +176,9 @@ export async function encodeInShell(
       addStageTime("handover", performance.now() - start);
       options.onProgress?.(progressAfter(i, total));
     });
-    try {
-      for (let i = 0; i < total; i++) {
-        if (options.signal?.aborted) throw abortError(EXPORT_CANCELLED);
-        const t = options.times[i];
-        await waitStage("prepare", renderer.prepareAt(t));
-        renderer.renderAt(t);
-        // The read is finished while the next frame renders; its buffer is reused only once
-        // the frame is written, so a queued frame is never overwritten. A read dropped after
-        // a failure is never awaited.
-        const pixels = readFrame();
-        pixels.catch(() => {});
-        await waitStage("queueWait", queue.push(pixels));
-      }
-      await queue.drain();
-    } catch (error) {
-      // Nothing may reach the encoder after the abort below.
-      await queue.settle();
-      throw error;
-    }
+    // A read's buffer is reused only once its frame is written, so a queued frame is never
+    // overwritten. Nothing may reach the encoder after the abort below.
+    await renderIntoQueue(renderer, options.times, queue, readFrame, options.signal);
     if (send) await send.close();
     await deliver(
       await shell.invoke<ArrayBuffer>(`${prefix}_finish`, send ? { frames: total } : {}),
