@@ -12,6 +12,7 @@ import { Catalogue } from "./catalogue/Catalogue";
 import { LeftPanelOverlays } from "./catalogue/LeftPanelOverlays";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
+import { RecoveryNotice } from "./recovery/RecoveryNotice";
 import { UpdateNotice } from "./update/UpdateNotice";
 import { connectFilesAndExport } from "../export/connect";
 import "./theme/theme.css";
@@ -30,6 +31,7 @@ export function App() {
       <>
         <HomeScreen />
         <UpdateNotice />
+        <RecoveryNotice />
       </>
     );
   return (
@@ -44,6 +46,7 @@ export function App() {
           <LeftPanelOverlays />
           <ExportDialog />
           <UpdateNotice />
+          <RecoveryNotice />
         </>
       }
     />

@@ -13,6 +13,7 @@ import {
   writeFile,
   type CloseRequestedEvent,
 } from "../shell";
+import { recoverFromPageLoss, reportPageSession } from "./recovery/recovery";
 import { startUpdateWatch } from "./update/updateWatch";
 
 /** How long after the first mount the shell is told the interface is ready. */
@@ -56,6 +57,11 @@ export function startShellDuties(): () => void {
   // Before anything can reach WebCodecs.
   warmUpMedia();
   setExportShell(desktopExportShell);
+  // After a page crash the shell reloaded the interface: reopen what was open, then keep
+  // the shell told what is open from here on.
+  const shellInvoke = (command: string, args?: Record<string, unknown>) =>
+    invoke(command, args ?? {});
+  void recoverFromPageLoss(shellInvoke).finally(() => reportPageSession(shellInvoke));
   // Files handed over by the system, and a headless export job if there is one.
   startFileAndExportDuties();
   onCloseRequested(handleWindowClose);

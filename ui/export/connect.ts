@@ -18,7 +18,7 @@ import {
   listen,
   mkdir,
   openDialog,
-  readTextFile,
+  projectRead,
   remove,
   saveDialog,
   writeTextFile,
@@ -29,7 +29,7 @@ import { runHeadlessJob, setSceneProbe, type SceneProbe } from "./headless";
 /** Project files through the shell's plug-ins (its file writes go through a temporary file). */
 const desktopFiles: DocumentHost = {
   available: inDesktopShell,
-  readTextFile: (path) => readTextFile(path),
+  readTextFile: (path) => projectRead(path),
   writeTextFile: async (path, text) => {
     await writeTextFile(path, text);
   },

@@ -16,6 +16,7 @@ import {
   createLight,
   fitScale,
   frameFormatSize,
+  MAX_DURATION,
   type Background,
   type Camera,
   type Device,
@@ -351,7 +352,10 @@ export function createEditorStore(initial: Project = createDefaultProject()) {
         setDuration: (seconds) =>
           edit((p, state) => {
             if (!finite(seconds)) return;
-            p.duration = Math.max(Math.max(MIN_DURATION, projectEndTime(p)), seconds);
+            p.duration = Math.min(
+              MAX_DURATION,
+              Math.max(Math.max(MIN_DURATION, projectEndTime(p)), seconds),
+            );
             if (state.playhead > p.duration) state.playhead = p.duration;
           }),
         setLoop: (loop) => edit((p) => void (p.loop = loop)),

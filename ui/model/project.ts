@@ -135,6 +135,13 @@ export interface Device {
   visible: boolean;
 }
 
+/**
+ * The longest a project may last, in seconds (one hour). Longer files are shortened to it on
+ * opening: every frame of the movie is sampled, so a duration without bound would make the
+ * timeline and an export take memory without bound.
+ */
+export const MAX_DURATION = 3600;
+
 export interface Project {
   id: string;
   name: string;

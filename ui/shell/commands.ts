@@ -8,6 +8,12 @@ export const appReady = () => invoke<null>("app_ready");
 /** The file the desktop asked us to open, taken out of the shell (null when none). */
 export const pendingOpen = () => invoke<string | null>("pending_open");
 
+/**
+ * A project file's text. The shell refuses what cannot be a project (not a regular file,
+ * larger than any project, not starting as a JSON object) before reading it whole.
+ */
+export const projectRead = (path: string) => invoke<string>("project_read", { path });
+
 /** The headless job, taken out of the shell (null when none or already taken). */
 export const exportJob = () => invoke<ExportJob | null>("export_job");
 

@@ -115,11 +115,14 @@ int run(int argc, char** argv) {
     Dispatcher dispatcher(commands.table());
     shell.set_dispatcher(&dispatcher);
     shell.set_preview_handler(preview_handler());
+    shell.set_page_lost_handler(
+        [&commands](const std::string& label, int reason) { commands.page_lost(label, reason); });
     const auto delay = config.fallback_delay;
     result = shell.run([&commands, delay] { commands.setup(delay); },
                        [&commands](const std::vector<std::string>& uris) { commands.opened(uris); },
                        document_args(argc, argv), unique);
     shell.set_dispatcher(nullptr);
+    shell.set_page_lost_handler(nullptr);
     dispatcher.drain();
   }
   std::fflush(stdout);

@@ -1,5 +1,7 @@
 #include "app/shell_commands.hpp"
 
+#include <cstdio>
+
 #include "fs/commands.hpp"
 
 // Every feature folder joins the shell here.
@@ -9,7 +11,9 @@
 #include "modelos/commands.hpp"
 #include "opened/opened.hpp"
 #include "prores/prores.hpp"
+#include "projects/project_file.hpp"
 #include "record/record.hpp"
+#include "recovery/recovery.hpp"
 #include "updater/commands.hpp"
 #include "vp9/commands.hpp"
 
@@ -25,6 +29,7 @@ struct ManagedStates {
   H264State h264;
   StreamFiles streams;
   UpdaterState updater;
+  Recovery recovery;
 };
 
 std::optional<int> refuse_headless_job(int argc, char** argv) {
@@ -61,6 +66,8 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
   register_h264_commands(table_, ctx_, states_->h264);
   register_stream_commands(table_, ctx_, states_->streams);
   register_updater_commands(table_, ctx_, states_->updater);
+  register_recovery_commands(table_, states_->recovery);
+  register_project_commands(table_);
 }
 
 namespace {
@@ -91,6 +98,35 @@ void ShellCommands::setup(std::chrono::milliseconds fallback_delay) {
 
 void ShellCommands::opened(const std::vector<std::string>& uris) {
   from_urls(uris, states_->pending, ctx_);
+}
+
+bool ShellCommands::stop_exports() {
+  ManagedStates& s = *states_;
+  const bool running = s.encoder.encoder_pid().has_value() || s.vp9.busy() || s.h264.busy() ||
+                       s.streams.open_count() > 0;
+  // Each ends its encoder (clipforge removes its own temporary file on the
+  // signal) and the files being written are removed.
+  (void)s.encoder.abort();
+  (void)s.vp9.abort();
+  (void)s.h264.abort();
+  s.streams.abort_all();
+  return running;
+}
+
+void ShellCommands::page_lost(const std::string& window, int reason) {
+  const std::string why = page_loss_reason(reason);
+  std::fprintf(stderr, "[janela %s] o processo da página %s (%d)\n", window.c_str(), why.c_str(),
+               reason);
+  if (window != "main") {
+    return;  // the splash shows nothing that matters
+  }
+  const bool stopped = stop_exports();
+  if (headless()) {
+    fail_headless_run(states_->job, ctx_, headless_page_loss(why));
+    return;
+  }
+  states_->recovery.page_lost(why, stopped);
+  windows_->reload(window);
 }
 
 bool ShellCommands::headless() const { return parse_export_job(args_).has_value(); }

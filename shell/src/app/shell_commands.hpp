@@ -37,6 +37,11 @@ class ShellCommands {
   // The desktop asked to open documents (URIs) while the application runs.
   void opened(const std::vector<std::string>& uris);
 
+  // The page process of a window died (`reason`: WebKit's code). The main
+  // window's exports are stopped; a headless run fails at once, the desktop
+  // reloads the interface, which then reopens the document.
+  void page_lost(const std::string& window, int reason);
+
   // True when the command line asked for a headless export.
   bool headless() const;
 
@@ -44,6 +49,9 @@ class ShellCommands {
   FrameTargets frame_targets();
 
  private:
+  // Ends every export the page had running; true when there was one.
+  bool stop_exports();
+
   ShellContext& ctx_;
   std::shared_ptr<WindowOps> windows_;
   std::vector<std::string> args_;

@@ -137,6 +137,16 @@ Status StreamFiles::abort(std::uint32_t id) {
   return ok();  // aborting a file that is already gone changes nothing
 }
 
+std::size_t StreamFiles::abort_all() {
+  std::lock_guard lock(mutex_);
+  const std::size_t count = files_.size();
+  for (auto& [id, entry] : files_) {
+    discard(entry);
+  }
+  files_.clear();
+  return count;
+}
+
 std::size_t StreamFiles::open_count() const {
   std::lock_guard lock(mutex_);
   return files_.size();

@@ -32,6 +32,9 @@ class StreamFiles {
   // Makes the bytes durable and renames the file over its destination.
   Status close(std::uint32_t id);
   Status abort(std::uint32_t id);
+  // Removes every file still being written (the page that wrote them is gone);
+  // gives how many there were.
+  std::size_t abort_all();
   std::size_t open_count() const;
 
  private:

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "lib/text.hpp"
 #include "opened/opened.hpp"
+#include "projects/project_file.hpp"
 
 namespace pravelin {
 
@@ -93,7 +95,11 @@ std::optional<ExportJob> parse_export_job(const std::vector<std::string>& args) 
 }
 
 std::optional<std::string> missing_project(const std::vector<std::string>& args) {
-  if (project_in_args(args)) {
+  if (const auto found = project_in_args(args)) {
+    // A file that cannot be a project fails now, not after the page has read it whole.
+    if (auto text = read_project_file(*found, true); !text) {
+      return "o projeto não abriu: " + text.error();
+    }
     return std::nullopt;
   }
   const auto named = project_named_in_args(args);
@@ -115,6 +121,11 @@ std::optional<ExportJob> Job::take() {
   std::optional<ExportJob> taken;
   taken.swap(job_);
   return taken;
+}
+
+bool Job::settle() {
+  std::lock_guard lock(mutex_);
+  return !std::exchange(settled_, true);
 }
 
 Job novo(const std::vector<std::string>& args) {
@@ -171,12 +182,15 @@ void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job
     }
     return Reply::ok(std::move(value));
   });
-  table.add("export_done", Runs::OnMain, [&ctx](const Invocation& inv) {
+  table.add("export_done", Runs::OnMain, [&ctx, &job](const Invocation& inv) {
     ArgReader args(inv);
     const bool ok = args.boolean("ok");
     const std::string message = args.text("message");
     if (!args.ok()) {
       return args.error();
+    }
+    if (!job.settle()) {
+      return Reply::ok();
     }
     const int status = print_export_result(ok, message, stdout);
     if (ctx.exit_app) {
@@ -184,6 +198,16 @@ void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job
     }
     return Reply::ok();
   });
+}
+
+void fail_headless_run(Job& job, ShellContext& ctx, const std::string& message) {
+  if (!job.settle()) {
+    return;
+  }
+  const int status = print_export_result(false, message, stdout);
+  if (ctx.exit_app) {
+    ctx.exit_app(status);
+  }
 }
 
 }  // namespace pravelin

@@ -62,9 +62,14 @@ class Job {
 
   std::optional<ExportJob> take();
 
+  // The run's outcome is being reported: true only for the first report, so a
+  // page that dies after "export_done" adds no second result line.
+  bool settle();
+
  private:
   std::mutex mutex_;
   std::optional<ExportJob> job_;
+  bool settled_ = false;
 };
 
 Job novo(const std::vector<std::string>& args);
@@ -75,5 +80,9 @@ Job novo(int argc, char** argv);
 int print_export_result(bool ok, std::string_view message, std::FILE* out);
 
 void register_headless_commands(CommandTable& table, ShellContext& ctx, Job& job);
+
+// The page of a headless run died: one "erro" line naming it and exit status 1
+// (unless the outcome was already reported).
+void fail_headless_run(Job& job, ShellContext& ctx, const std::string& message);
 
 }  // namespace pravelin

@@ -16,6 +16,8 @@ class WindowOps {
   virtual void close(const std::string& label) = 0;
   virtual void show(const std::string& label) = 0;
   virtual void focus(const std::string& label) = 0;
+  // Loads the window's page again (a new page process when the last one died).
+  virtual void reload(const std::string& label) = 0;
 };
 
 // Closes the splash window, then shows and focuses the main window. Safe to

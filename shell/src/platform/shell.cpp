@@ -32,6 +32,13 @@ class PostedWindowOps final : public WindowOps {
   void focus(const std::string& label) override {
     with_window(label, [](Shell::Window& w) { gtk_window_present(GTK_WINDOW(w.window)); });
   }
+  void reload(const std::string& label) override {
+    with_window(label, [](Shell::Window& w) {
+      // Loading the page again starts a new page process when the last one died.
+      w.crashed = false;
+      webkit_web_view_load_uri(w.view, w.url.c_str());
+    });
+  }
 
  private:
   template <typename Fn>
@@ -212,6 +219,7 @@ void Shell::request_exit(int status, bool restart) {
       return;
     }
     result_ = {status, restart};
+    exiting_ = true;
     // Destroying every window ends the application; quit covers the case of none.
     std::vector<GtkWidget*> all;
     all.reserve(windows_->list.size());
@@ -450,8 +458,8 @@ void Shell::create_windows() {
 
     gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
     gtk_widget_show(GTK_WIDGET(w->view));
-    const std::string url = page_url(config_, wc);
-    webkit_web_view_load_uri(w->view, url.c_str());
+    w->url = page_url(config_, wc);
+    webkit_web_view_load_uri(w->view, w->url.c_str());
     if (wc.visible) {
       gtk_widget_show(w->window);
     }
@@ -513,8 +521,19 @@ gboolean Shell::on_delete_event(GtkWidget* widget, GdkEvent*, gpointer self_ptr)
 void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                       gpointer self_ptr) {
   auto* self = static_cast<Shell*>(self_ptr);
-  if (Window* w = self->window_of(view)) {
-    w->crashed = true;
+  Window* w = self->window_of(view);
+  if (w == nullptr) {
+    return;
+  }
+  w->crashed = true;
+  if (self->exiting_) {
+    return;  // the application is ending anyway
+  }
+  if (self->page_lost_) {
+    // A copy: the handler may replace itself or reload this very window.
+    const PageLostHandler handler = self->page_lost_;
+    handler(w->label, static_cast<int>(reason));
+  } else {
     std::fprintf(stderr, "[janela %s] o processo da página terminou (%d)\n", w->label.c_str(),
                  static_cast<int>(reason));
   }

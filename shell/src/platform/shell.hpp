@@ -62,6 +62,9 @@ using PreviewHandler =
     std::function<SchemeResponse(const std::string& uri, const std::optional<std::string>& range,
                                  const std::function<bool()>& keep_going)>;
 
+// The page process of a window died; `reason` is WebKit's termination code.
+using PageLostHandler = std::function<void(const std::string& label, int reason)>;
+
 struct RunResult {
   int status = 0;
   bool restart = false;
@@ -80,6 +83,8 @@ class Shell {
   void set_dispatcher(Dispatcher* dispatcher) { dispatcher_ = dispatcher; }
   // Without one, preview requests get 404.
   void set_preview_handler(PreviewHandler handler) { preview_handler_ = std::move(handler); }
+  // Without one, a dead page only leaves its window blank.
+  void set_page_lost_handler(PageLostHandler handler) { page_lost_ = std::move(handler); }
 
   // Runs the event loop. `setup` runs once when the windows exist; `opened`
   // gets the URIs the desktop asks the application to open. When another
@@ -97,6 +102,7 @@ class Shell {
     std::string label;
     GtkWidget* window = nullptr;
     WebKitWebView* view = nullptr;
+    std::string url;  // the page the window was created with
     bool intercept_close = false;
     bool crashed = false;
   };
@@ -149,6 +155,8 @@ class Shell {
   ShellContext& ctx_;
   Dispatcher* dispatcher_ = nullptr;
   PreviewHandler preview_handler_;
+  PageLostHandler page_lost_;
+  bool exiting_ = false;  // main thread only
   // Cancelled when the shell closes; every preview task watches it.
   GPtr<GCancellable> closing_{g_cancellable_new()};
   int previews_running_ = 0;  // main thread only

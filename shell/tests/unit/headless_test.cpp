@@ -96,6 +96,8 @@ TEST(HeadlessJob, MissingProjectIsRefusedBeforeTheRunStarts) {
   const auto file = (dir / "ok.pravelin").string();
   { std::ofstream(file) << "{}"; }
   const auto missing = (dir / "falta.pravelin").string();
+  const auto zeros = (dir / "zeros.pravelin").string();
+  { std::ofstream(zeros) << std::string(10000, '\0'); }
   const auto folder = (dir / "pasta.pravelin").string();
   const struct {
     std::vector<std::string> args;
@@ -107,6 +109,8 @@ TEST(HeadlessJob, MissingProjectIsRefusedBeforeTheRunStarts) {
        "o projeto não abriu: não é um arquivo: " + folder},
       {argv_of({(dir / "x/y.vesk3d").c_str()}),
        "o projeto não abriu: arquivo não encontrado: " + (dir / "x/y.vesk3d").string()},
+      {argv_of({zeros.c_str(), "--export", "/tmp/o.mp4"}),
+       "o projeto não abriu: Arquivo inválido: não é um projeto do Pravelin"},
       // One usable project is enough; no project at all is the page's to report.
       {argv_of({missing.c_str(), file.c_str(), "--export", "/tmp/o.mp4"}), std::nullopt},
       {argv_of({"--export", "/tmp/o.mp4"}), std::nullopt},

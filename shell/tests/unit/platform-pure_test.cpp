@@ -161,6 +161,7 @@ class RecordingWindows : public WindowOps {
   void close(const std::string& label) override { log("close " + label); }
   void show(const std::string& label) override { log("show " + label); }
   void focus(const std::string& label) override { log("focus " + label); }
+  void reload(const std::string& label) override { log("reload " + label); }
   std::vector<std::string> calls() {
     std::lock_guard lock(mutex_);
     return calls_;

@@ -49,6 +49,25 @@ export interface DocumentDeps {
 }
 
 let deps: DocumentDeps | null = null;
+/** The project as its file or draft last held it (read or written), or null when on no disk. */
+let written: Project | null = null;
+const writtenListeners = new Set<() => void>();
+
+function noteWritten(project: Project | null) {
+  written = project;
+  for (const listener of writtenListeners) listener();
+}
+
+/** The project as its file or draft holds it now; null when nothing of it is on disk. */
+export function writtenProject(): Project | null {
+  return written;
+}
+
+/** Calls back whenever the project on disk changes (a read or a write); returns the way to stop. */
+export function onProjectWritten(listener: () => void): () => void {
+  writtenListeners.add(listener);
+  return () => writtenListeners.delete(listener);
+}
 let unsubscribeEditor: (() => void) | null = null;
 /** Set while the store itself replaces the project, so the load does not count as an edit. */
 let loading = false;
@@ -173,6 +192,7 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
       need().preloadModels(project);
       recentsStore.getState().remember(path);
       set({ path, dirty: false, home: false, rascunhoId: null });
+      noteWritten(need().editor.getProject());
     } catch (error) {
       set({ error: messageOf(error) });
     } finally {
@@ -203,12 +223,14 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
       await flushGravacao();
       load(need().createProject(modelId));
       set({ ...cleared, home: false });
+      noteWritten(null);
     },
 
     async closeFile() {
       await flushGravacao();
       load(need().createProject());
       set({ ...cleared, home: true });
+      noteWritten(null);
     },
 
     async open() {
@@ -246,6 +268,7 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
         load(project);
         need().preloadModels(project);
         set({ path: null, rascunhoId: id, dirty: true, home: false });
+        noteWritten(need().editor.getProject());
       } catch (error) {
         set({ error: messageOf(error) });
       } finally {
@@ -270,6 +293,7 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
         await writeProjectFile(path, project, await thumbnailOf(project, editor.getPlayhead()));
         recentsStore.getState().remember(path);
         set({ dirty: editor.getProject() !== project, savedPath: path });
+        noteWritten(project);
       } catch (error) {
         set({ error: messageOf(error) });
       } finally {
@@ -311,6 +335,7 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
           savedPath: chosen,
           rascunhoId: null,
         });
+        noteWritten(project);
       } catch (error) {
         set({ error: messageOf(error) });
       } finally {
@@ -364,6 +389,7 @@ async function autosaveOnce(): Promise<void> {
     if (path) {
       await writeProjectFile(path, project, thumbnail);
       if (editor.getProject() === project) documentStore.setState({ dirty: false, error: null });
+      noteWritten(project);
       return;
     }
     const known = documentStore.getState().rascunhoId;
@@ -379,6 +405,7 @@ async function autosaveOnce(): Promise<void> {
       at: new Date().toISOString(),
     });
     if (!known) documentStore.setState({ rascunhoId: id });
+    noteWritten(project);
   } catch (error) {
     console.error("[gravação automática] falhou:", error);
     if (path) documentStore.setState({ error: WRITE_FAILED + messageOf(error) });
@@ -427,4 +454,5 @@ export function resetAutosaveForTests() {
   timer = null;
   chain = Promise.resolve();
   lastSaveMs = 0;
+  written = null;
 }

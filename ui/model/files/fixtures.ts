@@ -1,5 +1,5 @@
 /** A small but complete project for the files tests. */
-import type { Project } from "../project";
+import { MAX_DURATION, type Project } from "../project";
 import { device, light, project } from "../testing/builders";
 
 export function sampleProject(name = "Demo"): Project {
@@ -131,6 +131,14 @@ export function damagedFiles(): DamagedFile[] {
       duration: 0.5,
     }),
     damaged("a duration out of reach", (p) => (p.duration = HUGE), null),
+    // Longer than any movie the editor makes: the timeline and an export would take memory without bound.
+    damaged("a duration of 1e300 s", (p) => (p.duration = 1e300), { duration: MAX_DURATION }),
+    damaged("a duration of 1e7 s", (p) => (p.duration = 1e7), { duration: MAX_DURATION }),
+    damaged(
+      "a key ten years in",
+      (p) => (fovKeys(p)[1].t = 3e8),
+      fov({ t: 0 }, { t: MAX_DURATION }),
+    ),
     damaged(
       "a light without direction",
       (p) => {

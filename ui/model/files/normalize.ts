@@ -12,6 +12,7 @@ import {
   createDefaultEnvironment,
   createLight,
   DEFAULT_CLAY_COLOR,
+  MAX_DURATION,
   type Background,
   type Camera,
   type Device,
@@ -62,7 +63,7 @@ function normalizeTrack(track: Track): Track {
   const keyframes = track.keyframes.map((k): Keyframe => ({
     ...k,
     id: idOr(k.id),
-    t: Math.max(0, k.t),
+    t: Math.min(MAX_DURATION, Math.max(0, k.t)),
     easing: normalizeEasing(k.easing),
   }));
   // Stable: keys at one time keep their stored order.
@@ -144,12 +145,13 @@ export function holdsNonFinite(value: unknown): boolean {
  * sorted and never before 0, easings with a kind and usable handles, the default environment,
  * camera extras and light fields, device fractions, background colours and the frame rate.
  * The duration is raised to the editor's minimum but never to the last key: a file may
- * rightly end before its animation does.
+ * rightly end before its animation does. Durations and key times beyond `MAX_DURATION` are
+ * brought down to it.
  */
 export function normalizeProject(project: Project): Project {
   const p = { ...project } as unknown as Json;
   p.fps = isFiniteNumber(p.fps) && p.fps > 0 ? p.fps : DEFAULT_FPS;
-  p.duration = Math.max(MIN_DURATION, project.duration);
+  p.duration = Math.min(MAX_DURATION, Math.max(MIN_DURATION, project.duration));
   p.environment = normalizeEnvironment(p.environment);
   p.camera = normalizeCamera(project.camera);
   p.background = normalizeBackground(project.background);

@@ -8,6 +8,7 @@ import {
   rangeGrip,
   rulerStep,
   rulerTicks,
+  MAX_RULER_TICKS,
   segments,
   snapToFrames,
   timeX,
@@ -33,6 +34,17 @@ describe("ruler", () => {
     ]);
     // A wide ruler carries ticks past the duration, up to its end (inclusive, with tolerance).
     expect(rulerTicks(0.5, pps, 26 + 450).at(-1)!.label).toBe("1000");
+  });
+
+  it.each([
+    ["an hour at the closest zoom", 3600, 8, "2000"],
+    ["an hour at the farthest zoom", 3600, 0.25, "2000"],
+    ["a duration no file may hold", 1e7, 1, "5000000"],
+  ])("%s stays within the tick budget", (_label, duration, zoom, secondLabel) => {
+    const pps = pixelsPerSecond(zoom);
+    const ticks = rulerTicks(duration, pps, 1000);
+    expect(ticks.length).toBeLessThanOrEqual(MAX_RULER_TICKS + 1);
+    expect(ticks[1].label).toBe(secondLabel);
   });
 });
 

@@ -50,11 +50,23 @@ export function rulerWidth(duration: number, pps: number, lanesAreaWidth: number
 }
 
 const RULER_STEPS = [0.05, 0.1, 0.25, 0.5, 1, 2, 5];
+/** Wider steps, used only where the usual step would make more ticks than the ruler holds. */
+const LONG_RULER_STEPS = [10, 30, 60, 300, 600, 1800, 3600];
 const RULER_MIN_STEP_PX = 70;
+/** A long project zoomed in would otherwise draw tens of thousands of ticks, all but a few unseen. */
+export const MAX_RULER_TICKS = 2000;
 
-/** Seconds between ruler ticks: the first step at least 70 px long, else 5 s. */
-export function rulerStep(pps: number): number {
-  return RULER_STEPS.find((s) => s * pps >= RULER_MIN_STEP_PX) ?? 5;
+/**
+ * Seconds between ruler ticks: the first step at least 70 px long, else 5 s; widened as far as
+ * needed to keep a ruler spanning `span` seconds within `MAX_RULER_TICKS` ticks.
+ */
+export function rulerStep(pps: number, span = 0): number {
+  const step = RULER_STEPS.find((s) => s * pps >= RULER_MIN_STEP_PX) ?? 5;
+  if (!(span / step > MAX_RULER_TICKS)) return step;
+  return (
+    [...RULER_STEPS, ...LONG_RULER_STEPS].find((s) => s >= step && span / s <= MAX_RULER_TICKS) ??
+    span / MAX_RULER_TICKS
+  );
 }
 
 export interface Tick {
@@ -65,8 +77,8 @@ export interface Tick {
 
 /** Ticks from 0 to the duration or the end of the ruler, whichever is later. */
 export function rulerTicks(duration: number, pps: number, width: number): Tick[] {
-  const step = rulerStep(pps);
   const end = Math.max(duration, (width - LEFT_PAD) / pps);
+  const step = rulerStep(pps, end);
   const ticks: Tick[] = [];
   for (let i = 0; i * step <= end + 0.000001; i++) {
     const t = i * step;
