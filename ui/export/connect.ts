@@ -10,6 +10,8 @@ import { createDefaultProject, type Project } from "../model/project";
 import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
 import { preloadModels, useModelStatus } from "../render/models/modelFiles";
 import { RenderRegistry } from "../render/registry";
+import { pictureProblem } from "../render/pictures";
+import { translateTo } from "../model/i18n";
 import {
   appDataDir,
   inDesktopShell,
@@ -66,6 +68,25 @@ const liveScene: SceneProbe = {
         d.media.type !== "none" || (model !== undefined && !!factoryWallpaper(model, d.color));
       return wantsPicture && !RenderRegistry.screens.get(d.id)?.texture;
     }).length;
+  },
+  pictureFailure() {
+    const { project } = editorStore.getState();
+    const wanted: [string, string | undefined][] = [
+      ["imagem de fundo", project.background.type === "image" ? project.background.src : undefined],
+    ];
+    // The project's own pictures; factory wallpapers may still be on their way.
+    for (const d of visibleDevices()) {
+      wanted.push([`tela de ${d.name}`, d.media.type === "image" ? d.media.src : undefined]);
+      wanted.push([
+        `tela externa de ${d.name}`,
+        d.coverMedia?.type === "image" ? d.coverMedia.src : undefined,
+      ]);
+    }
+    for (const [where, url] of wanted) {
+      const problem = url ? pictureProblem(url) : undefined;
+      if (problem) return `${where}: ${translateTo("pt", problem.text, problem.params)}`;
+    }
+    return null;
   },
   loading() {
     const { progress, cached } = useModelStatus.getState();

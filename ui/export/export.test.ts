@@ -242,6 +242,7 @@ describe("headless readiness", () => {
     deviceGroups: () => ({ visible: 3, missing: 0 }),
     screensMissing: () => 0,
     loading: () => null,
+    pictureFailure: () => null,
     ...over,
   });
 

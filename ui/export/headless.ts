@@ -6,6 +6,7 @@ import { documentStore } from "../model/files/document";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
+import { sceneProblem } from "../model/screenMedia";
 import { createRgbaReader } from "./canvas";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
 import {
@@ -46,6 +47,8 @@ export interface SceneProbe {
   screensMissing(): number;
   /** The 3D loader's progress while it is loading, else null. */
   loading(): { loaded: number; total: number; item: string | null } | null;
+  /** Why a picture the scene needs could not be opened (it never will be), else null. */
+  pictureFailure(): string | null;
 }
 
 let probe: SceneProbe = {
@@ -53,6 +56,7 @@ let probe: SceneProbe = {
   deviceGroups: () => ({ visible: 0, missing: 0 }),
   screensMissing: () => 0,
   loading: () => null,
+  pictureFailure: () => null,
 };
 
 export function setSceneProbe(next: SceneProbe) {
@@ -71,6 +75,17 @@ export const RELATIVE_DESTINATION = "o destino precisa ser um caminho absoluto: 
 export function openingFailure(): string | null {
   const { error } = documentStore.getState();
   return error ? `o projeto não abriu: ${error}` : null;
+}
+
+/**
+ * Why the opened project can never be drawn (a model or media kind this release does not
+ * know, a remote or damaged picture, a frame out of proportion), or null. Waiting cannot help.
+ */
+export function sceneFailure(scene: SceneProbe = probe): string | null {
+  const doc = documentStore.getState();
+  if (doc.home || doc.busy) return null;
+  const problem = sceneProblem(editorStore.getState().project) ?? scene.pictureFailure();
+  return problem ? `o projeto não pode ser desenhado: ${problem}` : null;
 }
 
 /** The first reason the scene is not ready to export, or null when it is. */
@@ -165,7 +180,7 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     await waitUntilReady(
       () => notReadyReason(sceneError),
       job.readyTimeoutMs ?? READY_TIMEOUT_MS,
-      openingFailure,
+      () => openingFailure() ?? sceneFailure(),
     );
     if (job.format === RENDER_ONLY || job.format === READBACK_ONLY) {
       message = await renderOnly(job, job.format === READBACK_ONLY);

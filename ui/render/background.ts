@@ -1,3 +1,5 @@
+import { openProjectPicture } from "./pictures";
+
 /** The kinds of background a project can have behind its devices. */
 export type BackgroundLike =
   | { type: "transparent" }
@@ -190,14 +192,9 @@ export function cachedBackgroundImage(src: string): CanvasImageSource | undefine
   return images.get(src);
 }
 
+/** Opened with the picture picker's checks: local, within its size limits, fully decoded. */
 function decode(src: string): Promise<CanvasImageSource> {
-  return new Promise((resolve, reject) => {
-    const img = new Image();
-    img.decoding = "async";
-    img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error("imagem de fundo não carregou"));
-    img.src = src;
-  });
+  return openProjectPicture(src);
 }
 
 /** Loads a background picture into the cache; never fails. */

@@ -4,9 +4,9 @@ import {
   LinearFilter,
   LinearMipmapLinearFilter,
   SRGBColorSpace,
-  type Texture,
-  TextureLoader,
+  Texture,
 } from "three";
+import { openProjectPicture } from "./pictures";
 import { RenderRegistry } from "./registry";
 
 /** Screen pictures: sRGB, clamped, mipmapped and trilinear at the renderer's best anisotropy. */
@@ -22,12 +22,11 @@ export function configureScreenTexture(texture: Texture): Texture {
   return texture;
 }
 
-const loader = new TextureLoader();
-
 /**
- * The texture of an image URL. The previous texture stays until the new one has
- * loaded; a failed load leaves no texture; superseded and replaced textures
- * are disposed. A new `retry` value loads the URL again unless its texture is
+ * The texture of an image URL, opened with the picker's checks (see pictures.ts). The previous
+ * texture stays until the new one has loaded; a failed load leaves no texture (the screen
+ * falls back to the model's own) and its reason is kept for the address; superseded and
+ * replaced textures are disposed. A new `retry` value loads the URL again unless its texture is
  * already held (a file that was still being written when first asked for).
  */
 export function useImageTexture(url: string | undefined, retry?: unknown): Texture | null {
@@ -36,18 +35,13 @@ export function useImageTexture(url: string | undefined, retry?: unknown): Textu
   useEffect(() => {
     if (!url || held.current === url) return;
     let live = true;
-    loader.load(
-      url,
-      (t) => {
-        if (!live) {
-          t.dispose();
-          return;
-        }
+    openProjectPicture(url).then(
+      (image) => {
+        if (!live) return;
         held.current = url;
-        setTexture(configureScreenTexture(t));
+        setTexture(configureScreenTexture(new Texture(image)));
         RenderRegistry.state?.invalidate();
       },
-      undefined,
       () => {
         if (!live) return;
         held.current = null;

@@ -6,11 +6,7 @@
  */
 import { createStore } from "zustand/vanilla";
 import { editorStore } from "../../model/editorStore";
-import {
-  documentStore,
-  onProjectWritten,
-  writtenProject,
-} from "../../model/files/document";
+import { documentStore, onProjectWritten, writtenProject } from "../../model/files/document";
 import { draftsStore } from "../../model/files/lists";
 import { unsavedEdits, type PageSession } from "../../model/files/session";
 import type { TranslateParams } from "../../model/i18n";
@@ -63,7 +59,11 @@ export function reportPageSession(invoke: Invoke): () => void {
     });
   };
   send();
-  const stops = [editorStore.subscribe(send), documentStore.subscribe(send), onProjectWritten(send)];
+  const stops = [
+    editorStore.subscribe(send),
+    documentStore.subscribe(send),
+    onProjectWritten(send),
+  ];
   return () => stops.forEach((stop) => stop());
 }
 
@@ -110,7 +110,10 @@ export async function recoverFromPageLoss(invoke: Invoke): Promise<void> {
   const doc = documentStore.getState();
   if (session.path) {
     await doc.openPath(session.path);
-  } else if (session.draftId && draftsStore.getState().itens.some((d) => d.id === session.draftId)) {
+  } else if (
+    session.draftId &&
+    draftsStore.getState().itens.some((d) => d.id === session.draftId)
+  ) {
     await doc.abrirRascunho(session.draftId);
   } else {
     return;
@@ -150,7 +153,9 @@ export function recoveryLines(state: RecoveryState): NoticeLine[] {
   const session = record.session;
   const open = session !== null && !session.home && (session.path || session.draftId);
   if (open && !record.reopen) {
-    lines.push({ text: "O projeto não foi reaberto: a página parou de novo logo depois de abri-lo." });
+    lines.push({
+      text: "O projeto não foi reaberto: a página parou de novo logo depois de abri-lo.",
+    });
   } else if (open && reopened) {
     lines.push({ text: "O projeto foi reaberto da última gravação automática." });
   } else if (open && reopened === false) {

@@ -16,6 +16,12 @@ export const recoveryTexts: Readonly<Record<string, string>> = {
     "The latest changes may not have been kept.",
   "Não puderam ser mantidas: {alteracoes}.": "Could not be kept: {alteracoes}.",
   "Nenhuma alteração se perdeu.": "No changes were lost.",
+  "Imagens que não puderam ser abertas": "Pictures that could not be opened",
+  "Tela de {aparelho}": "Screen of {aparelho}",
+  "Tela externa de {aparelho}": "Cover screen of {aparelho}",
+  "Essas telas mostram a tela padrão do aparelho.": "These screens show the device's own screen.",
+  "Imagens da internet não são abertas a partir de projetos.":
+    "Pictures from the internet are not opened from project files.",
   "Arquivo grande demais para ser um projeto do Pravelin (mais de 512 MB)":
     "File too large to be a Pravelin project (over 512 MB)",
 };
