@@ -529,14 +529,29 @@ void Shell::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTermi
   if (self->exiting_) {
     return;  // the application is ending anyway
   }
-  if (self->page_lost_) {
-    // A copy: the handler may replace itself or reload this very window.
-    const PageLostHandler handler = self->page_lost_;
-    handler(w->label, static_cast<int>(reason));
-  } else {
-    std::fprintf(stderr, "[janela %s] o processo da página terminou (%d)\n", w->label.c_str(),
-                 static_cast<int>(reason));
-  }
+  // Handled from a later turn of the loop: WebKit still works with the view when
+  // the signal returns, so nothing may destroy or reload it from inside.
+  const std::string label = w->label;
+  const int code = static_cast<int>(reason);
+  auto later = new std::function<void()>([self, alive = std::weak_ptr<Windows>(self->windows_),
+                                          label, code] {
+    if (!alive.lock() || self->exiting_) {
+      return;
+    }
+    if (self->page_lost_) {
+      const PageLostHandler handler = self->page_lost_;  // it may replace itself
+      handler(label, code);
+    } else {
+      std::fprintf(stderr, "[janela %s] o processo da página terminou (%d)\n", label.c_str(), code);
+    }
+  });
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      later, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 }  // namespace pravelin::platform

@@ -29,10 +29,9 @@ void Recovery::remember_session(Json session) {
 
 void Recovery::page_lost(const std::string& reason, bool export_stopped, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  // A page that dies again soon after being reloaded with the document may be
-  // taken down by the document itself: the next one starts at home.
-  const bool repeated = last_loss_ && now - *last_loss_ < kRepeatedLossWindow;
-  last_loss_ = now;
+  // A page that dies again soon after being handed the document may be taken
+  // down by the document itself: the next one starts at home.
+  const bool repeated = reopening_since_ && now - *reopening_since_ < kRepeatedLossWindow;
   Json record{{"reason", reason},
               {"exportStopped", export_stopped},
               {"reopen", !repeated},
@@ -42,16 +41,20 @@ void Recovery::page_lost(const std::string& reason, bool export_stopped, Clock::
     record["exportStopped"] = true;
   }
   pending_ = std::move(record);
-  // The reloaded page reports afresh; until then nothing is known to be open.
-  if (repeated) {
-    session_ = nullptr;
-  }
 }
 
-Json Recovery::take() {
+Json Recovery::take(Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  Json out = pending_ ? std::move(*pending_) : Json(nullptr);
+  if (!pending_) {
+    return nullptr;
+  }
+  Json out = std::move(*pending_);
   pending_.reset();
+  if (out["reopen"].get<bool>() && out["session"].is_object()) {
+    reopening_since_ = now;
+  } else {
+    reopening_since_.reset();
+  }
   return out;
 }
 

@@ -17,9 +17,9 @@
 
 namespace pravelin {
 
-// A loss the reloaded page should not walk into again: a second one this soon
-// after the last means the document itself may be what takes the page down.
-inline constexpr std::chrono::seconds kRepeatedLossWindow{60};
+// A page that dies again this soon after it was handed a document to reopen may
+// be taken down by the document itself: the next one is not handed it again.
+inline constexpr std::chrono::seconds kRepeatedLossWindow{30};
 
 // The pt-BR text for WebKit's reason code (crashed, memory limit, ended by the program).
 std::string page_loss_reason(int reason);
@@ -41,13 +41,14 @@ class Recovery {
 
   // What the reloaded page shows and reopens, once: {reason, exportStopped,
   // reopen, session}; null when the page did not die.
-  Json take();
+  Json take(Clock::time_point now = Clock::now());
 
  private:
   std::mutex mutex_;
   Json session_;  // null until the page reports
   std::optional<Json> pending_;
-  std::optional<Clock::time_point> last_loss_;
+  // When a reloaded page was last handed a document to reopen.
+  std::optional<Clock::time_point> reopening_since_;
 };
 
 void register_recovery_commands(CommandTable& table, Recovery& recovery);

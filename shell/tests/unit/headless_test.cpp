@@ -139,8 +139,6 @@ TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {
   EXPECT_EQ(export_job->handler(job_call).json["out"], "/tmp/out.mov");
   EXPECT_TRUE(export_job->handler(job_call).json.is_null());
 
-  const auto* done = table.find("export_done");
-  ASSERT_NE(done, nullptr);
   const struct {
     Json args;
     std::string line;
@@ -152,14 +150,27 @@ TEST(HeadlessCommands, JobIsHandedOverOnceAndDoneEndsTheApp) {
        1},
   };
   for (const auto& c : cases) {
+    // Each run reports once: a page that dies after reporting adds no second line.
+    pravelin::Job run = pravelin::novo(3, argv);
+    pravelin::CommandTable run_table;
+    pravelin::register_headless_commands(run_table, ctx, run);
     exits.clear();
     testing::internal::CaptureStdout();
-    const auto reply = done->handler(call("export_done", c.args));
+    const auto reply = run_table.find("export_done")->handler(call("export_done", c.args));
+    pravelin::fail_headless_run(run, ctx, "o processo da página falhou");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
     EXPECT_FALSE(reply.is_error());
     EXPECT_EQ(exits, std::vector<int>{c.status});
   }
+  // A page that dies before reporting ends the run with its own line.
+  exits.clear();
+  testing::internal::CaptureStdout();
+  pravelin::fail_headless_run(job, ctx, "o processo da página falhou");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "erro o processo da página falhou\n");
+  EXPECT_EQ(exits, std::vector<int>{1});
 
+  const auto* done = table.find("export_done");
+  ASSERT_NE(done, nullptr);
   // Bad arguments print nothing and do not end the application.
   exits.clear();
   testing::internal::CaptureStdout();

@@ -6,35 +6,41 @@ using pravelin::Json;
 using pravelin::Recovery;
 using namespace std::chrono_literals;
 
-TEST(Recovery, TellsTheReloadedPageOnceWhatWasOpenAndWhetherAnExportStopped) {
-  Recovery recovery;
-  EXPECT_TRUE(recovery.take().is_null());
-  const Json session{{"path", "/home/u/a.pravelin"}, {"unsaved", {"mover device"}}};
-  recovery.remember_session(session);
-  const auto t0 = Recovery::Clock::time_point{} + 1h;
-  recovery.page_lost("falhou", true, t0);
-  EXPECT_EQ(recovery.take(), (Json{{"reason", "falhou"},
-                                   {"exportStopped", true},
-                                   {"reopen", true},
-                                   {"session", session}}));
-  EXPECT_TRUE(recovery.take().is_null());
+namespace {
+const auto t0 = Recovery::Clock::time_point{} + 1h;
 }
 
-TEST(Recovery, APageThatDiesAgainSoonIsNotHandedTheDocumentAgain) {
+TEST(Recovery, TellsTheReloadedPageOnceWhatWasOpenAndWhetherAnExportStopped) {
+  Recovery recovery;
+  EXPECT_TRUE(recovery.take(t0).is_null());
+  const Json session{{"path", "/home/u/a.pravelin"}, {"unsaved", {"mover device"}}};
+  recovery.remember_session(session);
+  recovery.page_lost("falhou", true, t0);
+  EXPECT_EQ(
+      recovery.take(t0),
+      (Json{
+          {"reason", "falhou"}, {"exportStopped", true}, {"reopen", true}, {"session", session}}));
+  EXPECT_TRUE(recovery.take(t0).is_null());
+}
+
+TEST(Recovery, APageThatDiesSoonAfterBeingHandedTheDocumentIsNotHandedItAgain) {
   Recovery recovery;
   recovery.remember_session(Json{{"path", "/p.pravelin"}});
-  const auto t0 = Recovery::Clock::time_point{} + 1h;
   recovery.page_lost("falhou", true, t0);
-  // Dies again before asking: the export news stays, the document is not reopened.
-  recovery.page_lost("falhou", false, t0 + 5s);
-  const Json second = recovery.take();
-  EXPECT_FALSE(second["reopen"].get<bool>());
-  EXPECT_TRUE(second["exportStopped"].get<bool>());
-  EXPECT_TRUE(second["session"].is_object());
-  // Long after, a loss reopens what the page last reported.
+  // Two losses before the reloaded page asked: the export news stays.
+  recovery.page_lost("falhou", false, t0 + 1s);
+  EXPECT_TRUE(recovery.take(t0 + 2s)["exportStopped"].get<bool>());
+  // The reloaded page reopened the document and died with it soon after.
+  recovery.page_lost("falhou", false, t0 + 10s);
+  const Json again = recovery.take(t0 + 12s);
+  EXPECT_FALSE(again["reopen"].get<bool>());
+  EXPECT_EQ(again["session"]["path"], "/p.pravelin");
+  // Not handed the document, the next page may die at any time without that meaning anything.
   recovery.remember_session(Json{{"path", "/q.pravelin"}});
-  recovery.page_lost("falhou", false, t0 + 5s + pravelin::kRepeatedLossWindow);
-  const Json third = recovery.take();
-  EXPECT_TRUE(third["reopen"].get<bool>());
-  EXPECT_EQ(third["session"]["path"], "/q.pravelin");
+  recovery.page_lost("falhou", false, t0 + 13s);
+  const Json later = recovery.take(t0 + 14s);
+  EXPECT_TRUE(later["reopen"].get<bool>());
+  // A page that kept the document longer than the window was not taken down by it.
+  recovery.page_lost("falhou", false, t0 + 14s + pravelin::kRepeatedLossWindow);
+  EXPECT_TRUE(recovery.take(t0 + 50s)["reopen"].get<bool>());
 }
