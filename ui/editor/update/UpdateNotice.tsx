@@ -1,9 +1,8 @@
+import { useExportStore } from "../../bindings/stores";
 import { useState } from "react";
-import { useStore } from "zustand";
-import { useExportStore } from "../../export/exportStore";
 import { installUpdate, restart } from "../../shell";
 import { useTranslate } from "../language";
-import { notesPreview, updateStore } from "./updateWatch";
+import { notesPreview, useUpdateOffer } from "./updateWatch";
 import styles from "./UpdateNotice.module.css";
 
 export const EXPORT_RUNNING = "Uma exportação está em andamento. Ela termina primeiro.";
@@ -18,7 +17,7 @@ function messageOf(error: unknown): string {
  */
 export function UpdateNotice() {
   const t = useTranslate();
-  const offer = useStore(updateStore, (s) => s.offer);
+  const offer = useUpdateOffer((s) => s.offer);
   const [dismissed, setDismissed] = useState(false);
   const [installing, setInstalling] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
