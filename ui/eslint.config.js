@@ -16,6 +16,12 @@ const reactZustand = {
   message: "Make stores with zustand/vanilla and bind them with bindStore from bindings/.",
 };
 
+/** What every file outside model/ and bindings/ may not import (later blocks add to it). */
+const outsideModel = [
+  { group: ["zustand/react*"], message: reactZustand.message },
+  onlyEditsCommit,
+];
+
 /** What model/ may not import: React and everything bound to it. */
 const pureCore = (patterns) => ({
   paths: [{ name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." }],
@@ -83,7 +89,7 @@ export default tseslint.config(
         "error",
         {
           paths: [reactZustand],
-          patterns: [{ group: ["zustand/react*"], message: reactZustand.message }, onlyEditsCommit],
+          patterns: outsideModel,
         },
       ],
     },
@@ -97,5 +103,44 @@ export default tseslint.config(
   {
     files: ["model/edits.ts"],
     rules: { "no-restricted-imports": ["error", pureCore([])] },
+  },
+  {
+    // A panel folder is used through its index: another folder's files are its own business.
+    files: ["editor/*/*.{ts,tsx}"],
+    ignores: ["editor/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: [reactZustand],
+          patterns: [
+            {
+              regex: "^\\.\\./(?!\\.)[^/]+/",
+              message: "Import another panel through its index (../panel), not its files.",
+            },
+            ...outsideModel,
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ["editor/*.{ts,tsx}"],
+    ignores: ["editor/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: [reactZustand],
+          patterns: [
+            {
+              regex: "^\\./[^/]+/",
+              message: "Import a panel through its index (./panel), not its files.",
+            },
+            ...outsideModel,
+          ],
+        },
+      ],
+    },
   },
 );

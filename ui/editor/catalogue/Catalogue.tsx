@@ -8,7 +8,7 @@ import { scenePresets, type ScenePreset } from "../../model/presets";
 import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
 import { useTranslate } from "../language";
-import { matchesQuery } from "./filterBar/deviceFilter";
+import { matchesQuery } from "../controls";
 import { catalogueStore, categoryLabels, closeDetails, useCatalogue } from "./catalogueStore";
 import { endDeviceDrag, startDeviceDrag, useDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";

@@ -2,7 +2,7 @@ import * as Tabs from "@radix-ui/react-tabs";
 import { useState } from "react";
 import { useEditorStore, useShallow } from "../../bindings/stores";
 import { useTranslate } from "../language";
-import { ScreenTab } from "../screen/ScreenTab";
+import { ScreenTab } from "../screen";
 import { DevicePanels } from "./DevicePanels";
 import { EasingEditor } from "./EasingEditor";
 import { inspectorContent, shownTab, tabsFor, type InspectorTab } from "./inspectorContent";

@@ -17,8 +17,8 @@ import {
 } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useEditorStore } from "../../bindings/stores";
-import type { ActionId } from "../actions/actions";
-import { useAction } from "../actions/useAction";
+import type { ActionId } from "../actions";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { canvasMenu, deviceMenu, type MenuAction, type MenuGroup } from "./menuEntries";
 import { MENU_WIDTH, placeMenu, placeSubMenu, type Point } from "./menuPlacement";
