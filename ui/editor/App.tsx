@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { useDocumentStore } from "../bindings/stores";
 import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
+import { useSpacePlayback } from "./actions/spacePlayback";
 import { EditorFrame } from "./frame/EditorFrame";
 import { Inspector } from "./inspector/Inspector";
 import { ExportDialog } from "./exportDialog/ExportDialog";
@@ -23,6 +24,7 @@ connectFilesAndExport();
 /** The root: the home screen or the editor, as the open document says; owns the keyboard. */
 export function App() {
   useGlobalShortcuts();
+  useSpacePlayback();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
   if (home)
