@@ -179,7 +179,7 @@ async function main() {
   const scenesTab = [...document.querySelectorAll('[data-testid="catalogue"] button')].find((b) => /^(Cenas|Scenes)$/.test(b.textContent.trim()));
   await action("click", at(scenesTab));
   let tile;
-  await until(() => (tile = document.querySelector('[title^="Montar a cena"], [title^="Set up the scene"]')), 5000);
+  await until(() => (tile = document.querySelector('[data-testid="scene-tile"]')), 5000);
   await action("click", at(tile));
   const asked = await until(() => document.querySelector('[data-testid="scene-confirm"]'), 5000);
   await wait(600);

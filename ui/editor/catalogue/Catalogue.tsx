@@ -10,7 +10,7 @@ import { scenePresets, type ScenePreset } from "../../model/presets";
 import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
 import { useTranslate } from "../language";
-import { matchesQuery } from "./filterBar/deviceFilter";
+import { matchesQuery } from "../controls";
 import { catalogueStore, categoryLabels, closeDetails } from "./catalogueStore";
 import { deviceDragStore, endDeviceDrag, startDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";
@@ -100,6 +100,7 @@ function SceneTile({ family }: { family: ScenePreset }) {
       <button
         type="button"
         className={css.sceneTile}
+        data-testid="scene-tile"
         title={t("Montar a cena {nome} ({n} aparelhos)", { nome: family.name, n })}
         onClick={choose}
       >

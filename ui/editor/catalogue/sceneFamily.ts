@@ -5,7 +5,7 @@
 import { undoable } from "../../model/edits";
 import { editorStore, type EditorState } from "../../model/editorStore";
 import { documentStore, type DocumentState } from "../../model/files/document";
-import { frameAllDevices } from "../actions/arrange";
+import { frameAllDevices } from "../actions";
 
 /**
  * True when replacing the scene would throw work away: a project opened from a file or a
