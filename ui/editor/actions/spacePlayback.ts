@@ -51,10 +51,13 @@ export function createSpaceTap(): SpaceTap {
 export function useSpacePlayback(ctx: ActionContext = actionContext): void {
   useEffect(() => {
     const tap = createSpaceTap();
+    // When the key went down and up, not when the page got round to it: a page busy drawing a
+    // frame handles both late, and the gap between handling them says nothing about the hold.
+    const when = (e: KeyboardEvent) => (e.timeStamp > 0 ? e.timeStamp : performance.now());
     const down = (e: KeyboardEvent) =>
-      tap.down(e, performance.now(), ctx.document.getState().home || ctx.exporter.getState().open);
+      tap.down(e, when(e), ctx.document.getState().home || ctx.exporter.getState().open);
     const up = (e: KeyboardEvent) => {
-      if (tap.up(e, performance.now())) runAction(actionById("togglePlayback"), ctx);
+      if (tap.up(e, when(e))) runAction(actionById("togglePlayback"), ctx);
     };
     const cancel = () => tap.cancel();
     window.addEventListener("keydown", down);
