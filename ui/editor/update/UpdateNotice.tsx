@@ -1,5 +1,6 @@
 import { useExportStore } from "../../bindings/stores";
 import { useState } from "react";
+import { flushGravacao } from "../../model/files/document";
 import { installUpdate, restart } from "../../shell";
 import { useTranslate } from "../language";
 import { notesPreview, useUpdateOffer } from "./updateWatch";
@@ -32,6 +33,8 @@ export function UpdateNotice() {
     setInstalling(true);
     try {
       await installUpdate();
+      // Restarting ends the page: pending edits are written first, as when closing.
+      await flushGravacao();
       await restart();
     } catch (error) {
       setFailure(messageOf(error));
