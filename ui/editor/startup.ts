@@ -2,7 +2,7 @@
 import { setExportShell, type ExportShell } from "../export/bridge";
 import { connectFilesAndExport, startFileAndExportDuties } from "../export/connect";
 import { openDirectFrames } from "../export/framePath";
-import { documentStore } from "../model/files/document";
+import { documentStore, flushGravacao } from "../model/files/document";
 import {
   appReady,
   inDesktopShell,
@@ -13,8 +13,8 @@ import {
   writeFile,
   type CloseRequestedEvent,
 } from "../shell";
-import { recoverFromPageLoss, reportPageSession } from "./recovery/recovery";
-import { startUpdateWatch } from "./update/updateWatch";
+import { recoverFromPageLoss, reportPageSession } from "./recovery";
+import { startUpdateWatch } from "./update";
 
 /** How long after the first mount the shell is told the interface is ready. */
 export const APP_READY_DELAY_MS = 900;
@@ -32,11 +32,15 @@ const desktopExportShell: ExportShell = {
 
 /**
  * A close request on the main window: in the editor, save pending work and go home instead;
- * on the home screen the window closes.
+ * on the home screen the window closes once every save in progress has finished.
  */
 export async function handleWindowClose(event: CloseRequestedEvent): Promise<void> {
   const document = documentStore.getState();
-  if (document.home) return;
+  if (document.home) {
+    // A save started on the way home may still be writing: the window waits for it.
+    await flushGravacao();
+    return;
+  }
   event.preventDefault();
   await document.closeFile();
 }

@@ -2,7 +2,7 @@ import { editorStore } from "../model/editorStore";
 import { documentStore } from "../model/files/document";
 import { interfaceStore } from "../model/interfaceStore";
 import { evaluateProject } from "../model/animation";
-import { useExportStore } from "../export/exportStore";
+import { exportStore } from "../export/exportStore";
 import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
 import { setReadbackMode } from "../render/pixelReadback";
 import { RenderRegistry } from "../render/registry";
@@ -30,9 +30,14 @@ function memoryFiles(files: unknown): MemoryHost | null {
   setDocumentHost(host);
   return host;
 }
-import { buildRows, flattenRows, layoutRows, TimesCache } from "./timeline/model/rows";
-import { timelineView } from "./timeline/timelineView";
-import { timelineTiming } from "./timeline/Timeline";
+import {
+  buildRows,
+  flattenRows,
+  layoutRows,
+  TimesCache,
+  timelineTiming,
+  timelineView,
+} from "./timeline";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through
@@ -46,7 +51,7 @@ export function installTestHook(): void {
     editor: editorStore,
     document: documentStore,
     ui: interfaceStore,
-    exporter: useExportStore,
+    exporter: exportStore,
     files: memoryFiles(page.__pravelinTestFiles),
     interaction: useInteraction,
     registry: RenderRegistry,

@@ -5,8 +5,9 @@ import { documentStore } from "../model/files/document";
 import type { ExportShell } from "./bridge";
 import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
-import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
+import { exportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
+import { recentsStore } from "../model/files/lists";
 import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
 import { pngEntryName } from "./pngSequence";
 import { saveFilterFor } from "./save";
@@ -177,7 +178,7 @@ describe("support check", () => {
 describe("export store", () => {
   beforeEach(() => {
     editorStore.getState().loadProject(createDefaultProject());
-    useExportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
+    exportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
     setFrameRendererFactory(() => {
       throw new Error("Viewport não está pronto para exportar");
     });
@@ -190,12 +191,12 @@ describe("export store", () => {
       encoder((c) => c.height <= 2160 && c.alpha !== "keep"),
     );
     try {
-      useExportStore.getState().setFormat("webm-alpha");
-      await useExportStore.getState().refreshSupport();
-      expect(useExportStore.getState().format).toBe("mp4");
-      useExportStore.getState().setResolution(4320);
-      await vi.waitFor(() => expect(useExportStore.getState().support.mp4?.supported).toBe(false));
-      expect(useExportStore.getState().format).toBe("png-sequence");
+      exportStore.getState().setFormat("webm-alpha");
+      await exportStore.getState().refreshSupport();
+      expect(exportStore.getState().format).toBe("mp4");
+      exportStore.getState().setResolution(4320);
+      await vi.waitFor(() => expect(exportStore.getState().support.mp4?.supported).toBe(false));
+      expect(exportStore.getState().format).toBe("png-sequence");
     } finally {
       vi.unstubAllGlobals();
       setExportShell(noShell);
@@ -203,8 +204,8 @@ describe("export store", () => {
   });
 
   it("refuses an unsupported format before anything starts", async () => {
-    await useExportStore.getState().runVideo();
-    expect(useExportStore.getState()).toMatchObject({
+    await exportStore.getState().runVideo();
+    expect(exportStore.getState()).toMatchObject({
       error: "só no aplicativo, não no navegador",
       running: false,
       done: null,
@@ -217,19 +218,19 @@ describe("export store", () => {
       encoder(() => true),
     );
     try {
-      useExportStore.getState().setFormat("mp4");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.mp4" });
-      expect(useExportStore.getState()).toMatchObject({
+      exportStore.getState().setFormat("mp4");
+      await exportStore.getState().runVideo({ path: "/tmp/x.mp4" });
+      expect(exportStore.getState()).toMatchObject({
         error: "Viewport não está pronto para exportar",
         warning: ALPHA_LOST_WARNING,
         running: false,
         progress: null,
       });
-      useExportStore.getState().setFormat("png-sequence");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.zip" });
-      expect(useExportStore.getState().warning).toBeNull();
-      await useExportStore.getState().runImage();
-      expect(useExportStore.getState().error).toBe("Viewport não está pronto para exportar");
+      exportStore.getState().setFormat("png-sequence");
+      await exportStore.getState().runVideo({ path: "/tmp/x.zip" });
+      expect(exportStore.getState().warning).toBeNull();
+      await exportStore.getState().runImage();
+      expect(exportStore.getState().error).toBe("Viewport não está pronto para exportar");
     } finally {
       vi.unstubAllGlobals();
     }
@@ -309,8 +310,13 @@ describe("headless job entry", () => {
   it("does nothing without a job and refuses a relative destination at once", async () => {
     await runHeadlessJob(shell(null));
     expect(calls).toEqual([["export_job", undefined]]);
+    expect(recentsStore.getState().paused).toBe(false);
     calls.length = 0;
     await runHeadlessJob(shell({ out: "demo.mp4", format: "mp4", height: 720, fps: 30 }));
+    // A job's project never joins the user's recent files.
+    recentsStore.getState().remember("/p/job.pravelin");
+    expect(recentsStore.getState().items.map((e) => e.path)).not.toContain("/p/job.pravelin");
+    recentsStore.setState({ paused: false });
     expect(calls[1]).toEqual([
       "export_done",
       { ok: false, message: "o destino precisa ser um caminho absoluto: demo.mp4" },

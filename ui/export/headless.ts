@@ -3,12 +3,13 @@
  * project's scene is fully ready, export it to the job's destination and report back.
  */
 import { documentStore } from "../model/files/document";
+import { recentsStore } from "../model/files/lists";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
 import { sceneProblem } from "../model/screenMedia";
 import { createRgbaReader } from "./canvas";
-import { makeFrameRenderer, useExportStore } from "./exportStore";
+import { makeFrameRenderer, exportStore } from "./exportStore";
 import {
   frameCount,
   frameTimes,
@@ -155,6 +156,10 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     return;
   }
   if (!job) return;
+  // The job's project is opened to be rendered, not by the user: it stays out of the recent
+  // files. The shell answers this question before the one for the file to open, so the
+  // pause comes before that file is remembered.
+  recentsStore.getState().pause();
   setRenderReference(job.renderReference === true);
   setReadbackMode(job.readback === "buffer" || job.readback === "direct" ? job.readback : null);
   // The page cannot know the terminal's working folder, and the shell's file access
@@ -204,14 +209,14 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       const count = frameCount(editorStore.getState().project.duration, job.fps);
       if (frames.last >= count) throw new Error(outsideMovie(frames, count));
     }
-    const store = useExportStore.getState();
+    const store = exportStore.getState();
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
     console.info(EXPORT_STARTED);
     const started = performance.now();
-    await useExportStore.getState().runVideo({ path: job.out, frames });
-    const { error, donePath } = useExportStore.getState();
+    await exportStore.getState().runVideo({ path: job.out, frames });
+    const { error, donePath } = exportStore.getState();
     const rendered = frames
       ? frames.last - frames.first + 1
       : frameTimes(editorStore.getState().project.duration, job.fps).length;

@@ -1,9 +1,8 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import { useState } from "react";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import { useTranslate } from "../language";
-import { ScreenTab } from "../screen/ScreenTab";
+import { ScreenTab } from "../screen";
 import { DevicePanels } from "./DevicePanels";
 import { EasingEditor } from "./EasingEditor";
 import { inspectorContent, shownTab, tabsFor, type InspectorTab } from "./inspectorContent";

@@ -1,6 +1,5 @@
 import { LoaderCircle, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import type { DeviceModel } from "../../model/catalog";
 import { easingPresets } from "../../model/animation";
@@ -14,10 +13,15 @@ import {
   scrollStep,
   siteTimeAt,
 } from "../../model/screenMedia";
-import { recordAvailable, siteRecordingStatus, startSiteRecording } from "../../render/sites";
+import { recordAvailable, startSiteRecording, useSiteRecordingStatus } from "../../render/sites";
 import { useDrag } from "../../input/useDrag";
-import { createFrameThrottle, type FrameThrottle } from "../controls/frameThrottle";
-import { KeyframeToggle, NumberField, Select } from "../controls";
+import {
+  createFrameThrottle,
+  type FrameThrottle,
+  KeyframeToggle,
+  NumberField,
+  Select,
+} from "../controls";
 import { useTranslate } from "../language";
 import { SitePreviewPainter } from "./sitePreviewPainter";
 import styles from "./ScreenTab.module.css";
@@ -45,7 +49,7 @@ function useRecordAvailable(): boolean | null {
 export function SiteSide(props: { deviceId: string; site: SiteMedia | null; model: DeviceModel }) {
   const { deviceId, site, model } = props;
   const t = useTranslate();
-  const status = useStore(siteRecordingStatus, (s) => s[deviceId]);
+  const status = useSiteRecordingStatus((s) => s[deviceId]);
   const available = useRecordAvailable();
   const [address, setAddress] = useState(site?.url ?? "");
   const [addressError, setAddressError] = useState<string | null>(null);

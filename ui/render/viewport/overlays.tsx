@@ -1,19 +1,22 @@
 import { useEditorStore } from "../../bindings/stores";
 import { useInteraction } from "./interaction";
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 /** The rotation read-out of a gizmo rotation drag: whole degrees, signed, at a screen point. */
-export const useRotationReadout = create<{
-  value: number | null;
-  x: number;
-  y: number;
-  color: string;
-}>(() => ({
-  value: null,
-  x: 0,
-  y: 0,
-  color: "#F4635A",
-}));
+export const useRotationReadout = bindStore(
+  createStore<{
+    value: number | null;
+    x: number;
+    y: number;
+    color: string;
+  }>(() => ({
+    value: null,
+    x: 0,
+    y: 0,
+    color: "#F4635A",
+  })),
+);
 
 export function CentreGuides({ width, height }: { width: number; height: number }) {
   const dragging = useEditorStore((s) => s.gizmoDragging && s.selectedId !== null);
@@ -64,14 +67,16 @@ export function RotationReadout() {
         font: "12px system-ui, sans-serif",
         color: "#fff",
         background: "rgba(20,20,24,0.8)",
-        borderRadius: 6,
+        borderRadius: "var(--radius-sm)",
         padding: "2px 6px",
         display: "flex",
         gap: 6,
         alignItems: "center",
       }}
     >
-      <span style={{ width: 6, height: 6, borderRadius: 3, background: r.color }} />
+      <span
+        style={{ width: 6, height: 6, borderRadius: "var(--radius-round)", background: r.color }}
+      />
       {`${v > 0 ? "+" : v < 0 ? "−" : ""}${Math.abs(v)}°`}
     </div>
   );

@@ -8,6 +8,7 @@ import { exportTexts } from "./export";
 import { homeTexts } from "./home";
 import { errorTexts } from "./errors";
 import { recoveryTexts } from "./recovery";
+import { arrangeTexts } from "./arrange";
 
 export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<string, string>>]> =
   [
@@ -17,6 +18,7 @@ export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<s
     ["home", homeTexts],
     ["errors", errorTexts],
     ["recovery", recoveryTexts],
+    ["arrange", arrangeTexts],
   ];
 
 export const englishDictionary: ReadonlyMap<string, string> = new Map(
