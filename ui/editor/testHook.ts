@@ -1,4 +1,5 @@
 import { editorStore } from "../model/editorStore";
+import { undoable } from "../model/edits";
 import { documentStore } from "../model/files/document";
 import { interfaceStore } from "../model/interfaceStore";
 import { evaluateProject } from "../model/animation";
@@ -64,6 +65,7 @@ export function installTestHook(): void {
     setReadbackMode,
     frameDiff,
     handleWindowClose,
+    undoable,
     timeline: {
       buildRows,
       layoutRows,

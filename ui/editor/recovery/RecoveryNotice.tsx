@@ -1,6 +1,5 @@
 import { useState, useSyncExternalStore } from "react";
-import { useStore } from "zustand";
-import { useEditorStore } from "../../bindings/stores";
+import { bindStore, useEditorStore } from "../../bindings/stores";
 import {
   pictureProblem,
   pictureProblemsVersion,
@@ -24,9 +23,11 @@ export function RecoveryNotice() {
   );
 }
 
+const useRecoveryStore = bindStore(recoveryStore);
+
 function PageLossNotice() {
   const t = useTranslate();
-  const state = useStore(recoveryStore);
+  const state = useRecoveryStore();
   const lines = recoveryLines(state);
   if (lines.length === 0) return null;
   return (
