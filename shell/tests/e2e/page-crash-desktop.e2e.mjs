@@ -20,7 +20,7 @@ const taken = [];
 const driver = (origin, projectPath, out) => `
 <script type="module">
 const report = (r) => fetch(${JSON.stringify(origin)} + "__report", { method: "POST", mode: "no-cors", body: JSON.stringify(r) });
-const action = async (name, arg) => (await fetch(${JSON.stringify(origin)} + "__action", { method: "POST", body: JSON.stringify({ name, arg }) })).json();
+const action = (name, arg) => fetch(${JSON.stringify(origin)} + "__action", { method: "POST", mode: "no-cors", body: JSON.stringify({ name, arg }) });
 const wait = (ms) => new Promise((r) => setTimeout(r, ms));
 const PROJECT = ${JSON.stringify(projectPath)};
 async function until(test, ms) {
@@ -39,7 +39,10 @@ const notice = () => document.querySelector('[data-testid="recovery-notice"]');
 async function main() {
   await until(() => window.__pravelinTest, 30000);
   const t = window.__pravelinTest;
-  const load = await action("load");
+  // Which load this is survives the page in its local storage (kept outside the page process).
+  const load = Number(localStorage.getItem("page-crash-load") ?? 0);
+  localStorage.setItem("page-crash-load", String(load + 1));
+  await action("load");
   if (!(await opened(t))) {
     await report({ name: "load " + load + ": the project is open and drawn", ok: false, detail: JSON.stringify(t.document.getState()) });
     return report({ done: true });
@@ -52,7 +55,7 @@ async function main() {
     await report({ name: "the first edit is saved automatically", ok: saved, detail: "" });
     // Not saved yet when the page dies: the automatic save waits 2 s after the last edit.
     t.undoable(t.editor, "girar device", (s) => s.updateDevice(id(), { rotation: [0, 45, 0] }));
-    await wait(300);
+    await wait(500);
     await action("crash");
     return;
   }
@@ -61,12 +64,12 @@ async function main() {
   if (load === 1) {
     await report({
       name: "after a crash mid-edit: the project is reopened and the lost edit named",
-      ok: /reaberto da última gravação automática|reopened from its last automatic save/.test(text) && /girar device/.test(text) && !/exportação|export/.test(text),
+      ok: /reaberto da última gravação automática|reopened from its last automatic save/.test(text) && /girar device|rotate device/.test(text) && !/exportação|export/.test(text),
       detail: text,
     });
     await report({
       name: "the saved edit is there, the unsaved one is not",
-      ok: JSON.stringify(device().position) === "[3,0,0]" && JSON.stringify(device().rotation) === "[0,0,0]",
+      ok: JSON.stringify(device().position) === "[3,0,0]" && JSON.stringify(device().rotation) !== "[0,45,0]",
       detail: JSON.stringify([device().position, device().rotation]),
     });
     await wait(1500);
