@@ -4,6 +4,28 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import { importX, createNodeResolver } from "eslint-plugin-import-x";
 
+// three's math, which the pure core may use: no object of a scene, no renderer.
+const THREE_MATH = [
+  "Box2",
+  "Box3",
+  "Color",
+  "Cylindrical",
+  "Euler",
+  "Line3",
+  "MathUtils",
+  "Matrix3",
+  "Matrix4",
+  "Plane",
+  "Quaternion",
+  "Ray",
+  "Sphere",
+  "Spherical",
+  "Triangle",
+  "Vector2",
+  "Vector3",
+  "Vector4",
+];
+
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage", "public"] },
   js.configs.recommended,
@@ -20,8 +42,10 @@ export default tseslint.config(
     },
   },
   {
-    // Layers, bottom to top: model → render, export → editor. `input` (pointer primitives) and
-    // `shell` (the desktop bridge) stand beside them; `bindings` joins React to the stores.
+    // Layers, bottom to top: model → render → export and editor. `bindings` (React hooks of the
+    // stores) and `input` (pointer primitives) serve render and the editor; `shell` (the desktop
+    // bridge) stands beside them. Inside render, the scene that exports draw sits below the
+    // live viewport that edits it.
     plugins: { "import-x": importX },
     settings: {
       "import-x/extensions": [".ts", ".tsx", ".js", ".mjs"],
@@ -46,13 +70,29 @@ export default tseslint.config(
               from: "./editor",
               message: "Only the editor's own views import editor/.",
             },
+            {
+              target: "./render",
+              from: "./export",
+              message:
+                "render/ lies below export/: pass what it needs down, or move it into render/.",
+            },
+            {
+              target: "./export",
+              from: "./bindings",
+              message: "export/ runs without React: read the stores themselves, not their hooks.",
+            },
+            {
+              target: "./render/scene",
+              from: "./render/viewport",
+              message: "The scene exports draw holds no editing code; the viewport composes it.",
+            },
           ],
         },
       ],
     },
   },
   {
-    // The pure core knows nothing of React, its bindings or scene objects.
+    // The pure core knows nothing of React, its bindings, the page or scene objects.
     files: ["model/**/*.ts"],
     rules: {
       "no-restricted-imports": [
@@ -65,6 +105,45 @@ export default tseslint.config(
             {
               group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
               message: "model/ stays free of React.",
+            },
+            {
+              group: ["three/*"],
+              message: 'model/ takes only three\'s math classes, from "three" itself.',
+            },
+          ],
+        },
+      ],
+      "no-restricted-globals": [
+        "error",
+        ...[
+          "document",
+          "window",
+          "Element",
+          "HTMLElement",
+          "HTMLCanvasElement",
+          "HTMLImageElement",
+          "Image",
+          "getComputedStyle",
+          "requestAnimationFrame",
+          "cancelAnimationFrame",
+        ].map((name) => ({ name, message: "model/ runs without a page: keep the DOM out." })),
+      ],
+    },
+  },
+  {
+    // Math classes only: a camera or a mesh in model/ would tie it to a scene. Tests may build a
+    // camera to check projections against.
+    files: ["model/**/*.ts"],
+    ignores: ["model/**/*.test.ts"],
+    rules: {
+      "@typescript-eslint/no-restricted-imports": [
+        "error",
+        {
+          paths: [
+            {
+              name: "three",
+              allowImportNames: THREE_MATH,
+              message: "model/ takes three's math classes only, no scene objects.",
             },
           ],
         },

@@ -6,7 +6,7 @@ import { documentStore } from "../model/files/document";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
-import { createRgbaReader } from "./canvas";
+import { createRgbaReader } from "../render/canvasPixels";
 import { makeFrameRenderer, useExportStore } from "./exportStore";
 import {
   frameCount,
@@ -20,7 +20,7 @@ import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
 import { lastShellFramePath } from "./shellEncoders";
 import { lastReadbackMode, setReadbackMode, type ReadbackMode } from "../render/pixelReadback";
-import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
+import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "../render/stageTimes";
 
 export interface ExportJob {
   out: string;

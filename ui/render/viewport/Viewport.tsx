@@ -18,6 +18,9 @@ import { backgroundIsDrawn } from "../background";
 import { renderQuality } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
+import { DevicePicking } from "./DevicePicking";
+import { EditingLayer } from "./EditingLayer";
+import { Gizmo } from "./gizmo/Gizmo";
 import { BackgroundCanvas } from "./BackgroundCanvas";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
@@ -311,6 +314,10 @@ export function Viewport({
             style={{ position: "absolute", inset: 0 }}
           >
             <SceneRoot />
+            <EditingLayer>
+              <DevicePicking devices={scene.devices} />
+              <Gizmo />
+            </EditingLayer>
           </Canvas>
         )}
         <div
