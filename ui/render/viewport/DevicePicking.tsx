@@ -32,7 +32,7 @@ function DevicePick({ device }: { device: Device }) {
 
   useFrame(({ camera, size }) => {
     const mesh = ref.current;
-    if (!mesh) return;
+    if (!mesh) return hoverOutline.hide(device.id);
     const group = RenderRegistry.devices.get(device.id);
     const box = RenderRegistry.bounds.get(device.id);
     if (!group || !box) {
@@ -113,6 +113,8 @@ function DevicePick({ device }: { device: Device }) {
     stageHandlers.contextMenu?.(e.nativeEvent.clientX, e.nativeEvent.clientY, device.id);
   };
 
+  // A locked device has no pick box: presses reach what lies behind it.
+  if (device.locked) return null;
   return (
     <mesh
       ref={ref}

@@ -36,7 +36,12 @@ export function Gizmo() {
     const group = selectedId ? RenderRegistry.devices.get(selectedId) : undefined;
     const dragging = editorStore.getState().gizmoDragging;
     // Hidden while the device itself (not a handle) is dragged.
-    const show = !!group && !!device && device.visible !== false && !(dragging && !gizmo.active);
+    const show =
+      !!group &&
+      !!device &&
+      device.visible !== false &&
+      !device.locked &&
+      !(dragging && !gizmo.active);
     poseGizmo(
       parts,
       {
@@ -56,6 +61,8 @@ export function Gizmo() {
   const press = (e: ThreeEvent<PointerEvent>) => {
     const key = (e.object.userData.handle as string | undefined) ?? null;
     if (!key || e.button !== 0 || panMode()) return;
+    // Hit shapes are invisible by design, so hiding the gizmo does not stop them being hit.
+    if (!parts.box.visible) return;
     e.stopPropagation();
     gizmo.press(
       selectedId,
