@@ -26,6 +26,40 @@ const THREE_MATH = [
   "Vector4",
 ];
 
+// A history step is recorded only beside the edit it undoes: through model/edits.ts.
+const onlyEditsCommit = {
+  regex: "(^|/)stores/commit(\\.ts)?$|^\\.\\.?/commit(\\.ts)?$",
+  message: "Only model/edits.ts records history steps; use undoable() or beginGesture().",
+};
+
+// Stores meet React one way: bindStore (bindings/), so zustand's React entry points stay there.
+const reactZustand = {
+  name: "zustand",
+  message: "Make stores with zustand/vanilla and bind them with bindStore from bindings/.",
+};
+
+/** What every file outside model/ and bindings/ may not import (later blocks add to it). */
+const outsideModel = [
+  { group: ["zustand/react*"], message: reactZustand.message },
+  onlyEditsCommit,
+];
+
+/** What model/ may not import: React and everything bound to it. */
+const pureCore = (patterns) => ({
+  paths: [{ name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." }],
+  patterns: [
+    {
+      group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
+      message: "model/ stays free of React.",
+    },
+    {
+      group: ["three/*"],
+      message: 'model/ takes only three\'s math classes, from "three" itself.',
+    },
+    ...patterns,
+  ],
+});
+
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage", "public"] },
   js.configs.recommended,
@@ -92,27 +126,34 @@ export default tseslint.config(
     },
   },
   {
-    // The pure core knows nothing of React, its bindings, the page or scene objects.
-    files: ["model/**/*.ts"],
+    files: ["**/*.{ts,tsx}"],
+    ignores: ["model/**", "bindings/**"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
-          paths: [
-            { name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." },
-          ],
-          patterns: [
-            {
-              group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
-              message: "model/ stays free of React.",
-            },
-            {
-              group: ["three/*"],
-              message: 'model/ takes only three\'s math classes, from "three" itself.',
-            },
-          ],
+          paths: [reactZustand],
+          patterns: outsideModel,
         },
       ],
+    },
+  },
+  {
+    // The pure core knows nothing of React or its bindings.
+    files: ["model/**/*.ts"],
+    ignores: ["model/edits.ts"],
+    rules: { "no-restricted-imports": ["error", pureCore([onlyEditsCommit])] },
+  },
+  {
+    files: ["model/edits.ts"],
+    rules: { "no-restricted-imports": ["error", pureCore([])] },
+  },
+  {
+    // The pure core runs without a page, and takes three's math classes only: a camera or a mesh
+    // in model/ would tie it to a scene. Tests may build a camera to check projections against.
+    files: ["model/**/*.ts"],
+    ignores: ["model/**/*.test.ts"],
+    rules: {
       "no-restricted-globals": [
         "error",
         ...[
@@ -128,14 +169,6 @@ export default tseslint.config(
           "cancelAnimationFrame",
         ].map((name) => ({ name, message: "model/ runs without a page: keep the DOM out." })),
       ],
-    },
-  },
-  {
-    // Math classes only: a camera or a mesh in model/ would tie it to a scene. Tests may build a
-    // camera to check projections against.
-    files: ["model/**/*.ts"],
-    ignores: ["model/**/*.test.ts"],
-    rules: {
       "@typescript-eslint/no-restricted-imports": [
         "error",
         {
@@ -158,11 +191,13 @@ export default tseslint.config(
       "no-restricted-imports": [
         "error",
         {
+          paths: [reactZustand],
           patterns: [
             {
               regex: "^\\.\\./(?!\\.)[^/]+/",
               message: "Import another panel through its index (../panel), not its files.",
             },
+            ...outsideModel,
           ],
         },
       ],
@@ -175,11 +210,13 @@ export default tseslint.config(
       "no-restricted-imports": [
         "error",
         {
+          paths: [reactZustand],
           patterns: [
             {
               regex: "^\\./[^/]+/",
               message: "Import a panel through its index (./panel), not its files.",
             },
+            ...outsideModel,
           ],
         },
       ],

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { useDrag } from "../../input/useDrag";
@@ -19,7 +18,7 @@ import {
 } from "./model/tools";
 import type { Tool } from "../../input/tool";
 import { activeLane, laneLit, sameLane } from "./model/view";
-import { activateLane, timelineView } from "./timelineView";
+import { activateLane, useTimelineView } from "./timelineView";
 import { GroupLabel, SectionLabel, TargetLabel } from "./Labels";
 import { HoveredDiamond, RangeLane, SegmentMarks } from "./LaneCells";
 import { drawLanes, laneColours, nowSignature, type LanePaint, type LaneView } from "./laneCanvas";
@@ -70,7 +69,7 @@ export function Lanes(props: {
   const selectedId = useEditorStore((s) => s.selectedId);
   const fps = useEditorStore((s) => s.project.fps);
   const duration = useEditorStore((s) => s.project.duration);
-  const view = useStore(timelineView);
+  const view = useTimelineView();
   const active = activeLane(view, selectedId);
   const [marquee, setMarquee] = useState<Marquee | null>(null);
   /** What the pointer is over, with the lines it was found in (stale once they change). */

@@ -38,6 +38,19 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/x.ts", `import "three/addons/loaders/GLTFLoader.js";`, "no-restricted-imports"],
     ["model/x.ts", `export const w = document.body.clientWidth;`, "no-restricted-globals"],
     ["model/x.ts", `export const r = requestAnimationFrame(() => {});`, "no-restricted-globals"],
+    // Stores meet React only through bindings/.
+    ["editor/x.tsx", `import { useStore } from "zustand";\nuseStore;`, "no-restricted-imports"],
+    ["render/x.ts", `import { create } from "zustand";\ncreate;`, "no-restricted-imports"],
+    [
+      "editor/x.tsx",
+      `import { useShallow } from "zustand/react/shallow";\nuseShallow;`,
+      "no-restricted-imports",
+    ],
+    // Only the edits module records history steps.
+    ["editor/inspector/x.ts", `import "../../model/stores/commit";`, "no-restricted-imports"],
+    ["model/stores/slices/x.ts", `import "../commit";`, "no-restricted-imports"],
+    ["model/stores/x.ts", `import "./commit";`, "no-restricted-imports"],
+    ["model/x.ts", `import "./stores/commit.ts";`, "no-restricted-imports"],
   ])("%s may not `%s`", async (file, code, rule) => {
     expect(await ruleIds(file, code)).toContain(rule);
   });
@@ -52,6 +65,8 @@ describe("layering rules", { timeout: 60_000 }, () => {
       "model/x.ts",
       `import { Quaternion, Vector3 } from "three";\nexport const q = [Quaternion, Vector3];`,
     ],
+    ["model/edits.ts", `import "./stores/commit";`],
+    ["bindings/x.ts", `import { useStore } from "zustand";\nexport const s = useStore;`],
   ])("%s may `%s`", async (file, code) => {
     expect(await ruleIds(file, code)).toEqual([]);
   });
