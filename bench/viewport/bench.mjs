@@ -2,7 +2,7 @@
 // model service, and the shell opening the example with the built interface (served on loopback
 // with driver.js added). Prints each run's figures and, last, the summary line.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, rmSync, statSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -80,7 +80,7 @@ async function run(project, acervoBase) {
     let body = readFileSync(file);
     if (file === path.join(dist, "index.html")) {
       const origin = `http://127.0.0.1:${server.address().port}/`;
-      body = body.toString().replace("</body>", `<script src="${origin}__driver.js" data-origin="${origin}"></script></body>`);
+      body = body.toString().replace("</body>", `${process.env.VIEWPORT_DIAG ? "<script>window.__viewportDiag = 1</script>" : ""}<script src="${origin}__driver.js" data-origin="${origin}"></script></body>`);
     }
     res.writeHead(200, { "Content-Type": TYPES[path.extname(file)] ?? "application/octet-stream" });
     res.end(body);
@@ -89,7 +89,10 @@ async function run(project, acervoBase) {
   const port = server.address().port;
   const home = mkdtempSync(path.join(tmpdir(), "pravelin-bench-viewport-"));
   for (const d of [".local/share", ".cache", ".config"]) mkdirSync(path.join(home, d), { recursive: true });
-  const shell = spawn(shellBin, [project], {
+  // A copy: the editor saves the project it has open, and the benchmark edits it.
+  const copy = path.join(home, path.basename(project));
+  copyFileSync(project, copy);
+  const shell = spawn(shellBin, [copy], {
     env: {
       ...process.env,
       DISPLAY: display,
@@ -145,9 +148,17 @@ const edits = [];
 const idle = [];
 try {
   for (const [name, example] of EXAMPLES) {
+    if (process.env.VIEWPORT_ONLY && process.env.VIEWPORT_ONLY !== name) continue;
     console.error(`${name}: ${example}, uptime ${spawnSync("uptime", { encoding: "utf8" }).stdout.trim()}`);
     const r = await run(path.join(root, "examples", `${example}.pravelin`), acervoBase);
     figures[name] = r.playback.fps;
+    if (process.env.VIEWPORT_TRACE) {
+      console.error(`  display frames a second: idle ${r.displayFramesIdle}, playing with the canvas hidden ${r.displayFramesPlayingNoCanvas}`);
+      console.error(`  a playhead change, React/layout/to the next display frame (ms): ${r.playheadStep}`);
+      for (const [k, v] of Object.entries(r.diag ?? {})) console.error(`  ${k}: React/to the next display frame ${v}`);
+    }
+    if (process.env.VIEWPORT_TRACE)
+      for (const e of r.playback.trace) console.error(`  ${String(e.at).padStart(6)} ms  ${e.what}`);
     edits.push(...r.editToPaint);
     idle.push(r.idle);
     console.log(
@@ -161,8 +172,9 @@ try {
   acervo.kill();
 }
 console.log(`uptime: ${spawnSync("uptime", { encoding: "utf8" }).stdout.trim()}`);
+const fps = (name) => (figures[name] === undefined ? "-" : figures[name].toFixed(1));
 console.log(
-  `viewport: playback-1 ${figures["playback-1"].toFixed(1)} fps, playback-4 ${figures["playback-4"].toFixed(1)} fps, ` +
+  `viewport: playback-1 ${fps("playback-1")} fps, playback-4 ${fps("playback-4")} fps, ` +
     `edit-to-paint ${Math.round(median(edits))} ms, idle ${Math.max(...idle)} frames`,
 );
 process.exit(0);

@@ -43,6 +43,8 @@
           start,
           end: performance.now(),
           playhead: document.querySelector('[data-testid="timeline-playhead"]')?.value,
+          width: gl.domElement.width,
+          height: gl.domElement.height,
         });
     };
   }
@@ -93,14 +95,88 @@
     await wait(5000);
     result.idle = drawsBetween(idleStart, performance.now());
 
+    // Display frames the page shows in 2 s: idle; then playing with the 3D canvas hidden.
+    const cadence = async () => {
+      let n = 0;
+      let on = true;
+      const count = () => {
+        n++;
+        if (on) requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+      await wait(2000);
+      on = false;
+      return n / 2;
+    };
+    result.displayFramesIdle = await cadence();
+    // One playhead change: React's work, then style and layout.
+    const steps = [];
+    for (let i = 1; i <= 10; i++) {
+      const t0 = performance.now();
+      editor.getState().setPlayhead(i * 0.05);
+      await new Promise((r) => setTimeout(r, 0));
+      const t1 = performance.now();
+      void document.body.offsetHeight;
+      const t2 = performance.now();
+      await frame();
+      const t3 = performance.now();
+      steps.push([t1 - t0, t2 - t1, t3 - t2].map(Math.round).join("/"));
+    }
+    result.playheadStep = steps.join(" ");
+    if (window.__viewportDiag) {
+      // Diagnostics: the same playhead steps with parts of the page taken away.
+      const variants = {
+        "as is": "",
+        "no timeline": '[data-testid="timeline-panel"] { display: none !important }',
+        "no lane canvas": '[data-testid="timeline-lane-canvas"] { display: none !important }',
+        "lane canvas own layer": '[data-testid="timeline-lane-canvas"] { will-change: transform }',
+        "lane canvas 1 px": '[data-testid="timeline-lane-canvas"] { width: 1px !important; height: 1px !important }',
+        "playhead line own layer": '[data-testid="timeline-playhead-line"] { will-change: transform }',
+        "no playhead line/head": '[data-testid="timeline-playhead-line"], [data-testid="timeline-ruler-head"] { display: none !important }',
+      };
+      result.diag = {};
+      for (const [name, css] of Object.entries(variants)) {
+        const style = document.createElement("style");
+        style.textContent = css;
+        document.head.append(style);
+        await wait(1500);
+        const out = [];
+        for (let i = 1; i <= 6; i++) {
+          const t0 = performance.now();
+          editor.getState().setPlayhead(i * 0.07);
+          await new Promise((r) => setTimeout(r, 0));
+          const t1 = performance.now();
+          await frame();
+          out.push(`${Math.round(t1 - t0)}/${Math.round(performance.now() - t1)}`);
+        }
+        result.diag[name] = out.join(" ");
+        style.remove();
+      }
+    }
+    canvas.style.visibility = "hidden";
+    editor.getState().setPlaying(true);
+    result.displayFramesPlayingNoCanvas = await cadence();
+    editor.getState().setPlaying(false);
+    canvas.style.visibility = "";
+    await wait(1000);
+
     // Playback: 5 s from the start, loop on.
     editor.getState().setPlayhead(0);
     await wait(500);
     const before = draws.length;
+    // Display frames while playing, for the trace (VIEWPORT_TRACE=1).
+    const ticks = [];
+    let ticking = true;
+    const tick = (at) => {
+      ticks.push({ at, now: performance.now() });
+      if (ticking) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
     const playStart = performance.now();
     editor.getState().setPlaying(true);
     await wait(5000);
     const playEnd = performance.now();
+    ticking = false;
     const played = editor.getState().playhead;
     editor.getState().setPlaying(false);
     const during = draws.filter((d) => d.end >= playStart && d.end < playEnd);
@@ -111,6 +187,13 @@
       frames: draws.length - before,
       playheadAfter: played,
       fieldUpdates: `${fieldMoved} of ${Math.max(0, during.length - 1)}`,
+      trace: [
+        ...ticks.map((k) => ({ at: Math.round(k.now - playStart), what: "display frame" })),
+        ...during.map((d) => ({
+          at: Math.round(d.start - playStart),
+          what: `draw ${Math.round(d.end - d.start)} ms at ${d.width}x${d.height}`,
+        })),
+      ].sort((a, b) => a.at - b.at),
     };
     await wait(1500);
 

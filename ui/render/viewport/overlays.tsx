@@ -1,4 +1,8 @@
+import { LoaderCircle } from "lucide-react";
 import { useEditorStore } from "../../bindings/stores";
+import { useStore } from "zustand";
+import { languageStore, translate } from "../../model/i18n";
+import css from "./viewport.module.css";
 import { useInteraction } from "./interaction";
 import { create } from "zustand";
 
@@ -73,6 +77,19 @@ export function RotationReadout() {
     >
       <span style={{ width: 6, height: 6, borderRadius: 3, background: r.color }} />
       {`${v > 0 ? "+" : v < 0 ? "−" : ""}${Math.abs(v)}°`}
+    </div>
+  );
+}
+
+/** Shown over the stage until the first device is drawn. */
+export function ViewportLoading() {
+  // Read so that a change of language redraws the text.
+  useStore(languageStore, (s) => s.idioma);
+  const text = translate("Carregando o modelo 3D…");
+  return (
+    <div className={css.loading} role="status" data-testid="viewport-loading">
+      <LoaderCircle className={css.spinner} size={22} aria-hidden />
+      <span>{text}</span>
     </div>
   );
 }
