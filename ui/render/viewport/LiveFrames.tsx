@@ -1,7 +1,8 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useMemo, useRef } from "react";
 import type { Mesh, Object3D } from "three";
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/stores";
 import { liveShadows } from "../exportShortcuts";
 import { editorStore } from "../../model/editorStore";
 import { FRAME_BUDGET, FrameBudget } from "../frameBudget";
@@ -19,7 +20,7 @@ export const liveFrameStats = {
 };
 
 /** Whether the viewport has drawn a device yet (it shows a loading state until it has). */
-export const useDeviceShown = create<{ shown: boolean }>(() => ({ shown: false }));
+export const useDeviceShown = bindStore(createStore<{ shown: boolean }>(() => ({ shown: false })));
 
 /** Whether a device group holds a drawn mesh of its own (not an editing aid). */
 function holdsMesh(group: Object3D): boolean {

@@ -1,7 +1,6 @@
 import { LoaderCircle } from "lucide-react";
-import { useEditorStore } from "../../bindings/stores";
-import { useStore } from "zustand";
-import { languageStore, translate } from "../../model/i18n";
+import { useEditorStore, useLanguageStore } from "../../bindings/stores";
+import { translate } from "../../model/i18n";
 import css from "./viewport.module.css";
 import { useInteraction } from "./interaction";
 import { createStore } from "zustand/vanilla";
@@ -89,7 +88,7 @@ export function RotationReadout() {
 /** Shown over the stage until the first device is drawn. */
 export function ViewportLoading() {
   // Read so that a change of language redraws the text.
-  useStore(languageStore, (s) => s.idioma);
+  useLanguageStore((s) => s.idioma);
   const text = translate("Carregando o modelo 3D…");
   return (
     <div className={css.loading} role="status" data-testid="viewport-loading">
