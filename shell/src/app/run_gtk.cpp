@@ -63,11 +63,16 @@ platform::PreviewHandler preview_handler() {
         uri, range ? std::optional<std::string_view>(*range) : std::nullopt);
     platform::SchemeResponse out{r.status, std::move(r.headers), {}, r.body.remaining()};
     if (r.status == 200 || r.status == 206) {
-      out.pull = [body = std::move(r.body), pace_us](std::uint8_t* to, std::size_t max) mutable {
-        if (pace_us > 0) {
+      out.pull = [body = std::move(r.body), pace_us, since_pause = std::size_t{0}](
+                     std::uint8_t* to, std::size_t max) mutable {
+        // WebKit asks for small pieces; the pause comes once per MiB read.
+        if (pace_us > 0 && since_pause >= (std::size_t{1} << 20)) {
           g_usleep(pace_us);
+          since_pause = 0;
         }
-        return body.read(to, max);
+        const long long n = body.read(to, max);
+        since_pause += n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n;
       };
     }
     return out;
