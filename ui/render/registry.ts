@@ -17,7 +17,7 @@ export interface LiveState {
   size: { width: number; height: number };
   frameloop: "always" | "demand" | "never";
   setFrameloop: (mode: "always" | "demand" | "never") => void;
-  /** Draws the scene as exports draw it, now: no per-frame callbacks, no editing aids. */
+  /** Renders one frame now, running the scene's per-frame callbacks first. */
   renderNow: () => void;
   /** Asks for a redraw of the live view. */
   invalidate: () => void;

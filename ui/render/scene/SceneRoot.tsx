@@ -82,7 +82,7 @@ export function SceneRoot() {
       size: { width: size.width, height: size.height },
       frameloop: three.frameloop,
       setFrameloop: three.setFrameloop,
-      renderNow: () => gl.render(three.scene, camera),
+      renderNow: () => three.advance(performance.now(), true),
       invalidate,
       setSize: three.setSize,
     };
