@@ -1,6 +1,8 @@
 #include "lib/paths.hpp"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace pravelin::paths {
@@ -138,6 +140,29 @@ std::string content_type_for(std::string_view file_name) {
     }
   }
   return "application/octet-stream";
+}
+
+std::string dialog_start_folder(std::string_view default_path, bool save,
+                                const std::string& last_folder, const std::string& home) {
+  const std::filesystem::path proposed{std::string(default_path)};
+  if (save && proposed.is_absolute() && proposed.has_parent_path()) {
+    return proposed.parent_path().string();
+  }
+  if (!save && !default_path.empty()) {
+    return proposed.string();
+  }
+  std::error_code error;
+  if (!last_folder.empty() && std::filesystem::is_directory(last_folder, error)) {
+    return last_folder;
+  }
+  return home;
+}
+
+std::string dialog_answer_folder(const std::string& chosen, bool directory) {
+  if (chosen.empty()) {
+    return {};
+  }
+  return directory ? chosen : std::filesystem::path(chosen).parent_path().string();
 }
 
 }  // namespace pravelin::paths

@@ -33,4 +33,14 @@ std::string content_type_for(std::string_view file_name);
 // Lower-cases ASCII letters only.
 std::string ascii_lower(std::string_view text);
 
+// The folder a file dialog opens in: the folder its proposed path names (an absolute file path
+// for a save dialog, a folder for an open dialog), else the folder the user last chose a file
+// in while it still exists, else the home folder. Never the program's working folder.
+std::string dialog_start_folder(std::string_view default_path, bool save,
+                                const std::string& last_folder, const std::string& home);
+
+// The folder to remember after a dialog answered with `chosen`: the folder itself when a
+// folder was asked for, else the chosen file's folder.
+std::string dialog_answer_folder(const std::string& chosen, bool directory);
+
 }  // namespace pravelin::paths

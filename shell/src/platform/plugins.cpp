@@ -69,6 +69,9 @@ void add_filters(GtkFileChooser* chooser, const Invocation& inv) {
 struct DialogClosure {
   std::function<void(Reply)> respond;
   bool multiple = false;
+  bool directory = false;
+  // Where the next dialog starts; owned with the shell, shared so a late answer stays safe.
+  std::shared_ptr<std::string> last_folder;
 };
 
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -86,6 +89,9 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_slist_free_full(names, g_free);
     } else if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
       result = utf8_lossy(name.get());
+    }
+    if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
+      *closure->last_folder = paths::dialog_answer_folder(name.get(), closure->directory);
     }
   }
   closure->respond(Reply::ok(std::move(result)));
@@ -178,19 +184,18 @@ void Shell::register_plugins() {
       gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
       add_filters(chooser, call.inv);
       const std::string default_path = optional_arg<std::string>(call.inv, "defaultPath", "");
+      // Without a folder of its own the dialog would open in the program's working folder.
+      const std::string start =
+          paths::dialog_start_folder(default_path, save, *last_dialog_folder_, g_get_home_dir());
+      gtk_file_chooser_set_current_folder(chooser, start.c_str());
       if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         if (!default_path.empty()) {
-          std::filesystem::path p(default_path);
-          if (p.has_parent_path() && p.is_absolute()) {
-            gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-          }
-          gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+          gtk_file_chooser_set_current_name(chooser,
+                                            std::filesystem::path(default_path).filename().c_str());
         }
-      } else if (!default_path.empty()) {
-        gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
       }
-      auto* closure = new DialogClosure{call.respond, multiple};
+      auto* closure = new DialogClosure{call.respond, multiple, directory, last_dialog_folder_};
       g_signal_connect(native, "response", G_CALLBACK(on_dialog_response), closure);
       gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
     };

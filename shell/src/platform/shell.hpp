@@ -157,6 +157,8 @@ class Shell {
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<WindowOps> window_ops_;
   std::map<std::string, PluginHandler, std::less<>> plugins_;
+  // The folder the user last chose a file in through a dialog; the next dialog starts there.
+  std::shared_ptr<std::string> last_dialog_folder_ = std::make_shared<std::string>();
   std::function<void()> setup_;
   std::function<void(const std::vector<std::string>&)> opened_;
   bool started_ = false;

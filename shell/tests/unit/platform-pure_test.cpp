@@ -62,6 +62,35 @@ TEST(Paths, WithinComparesWholeComponents) {
   EXPECT_FALSE(paths::path_within("/etc/passwd", "/home/ana"));
 }
 
+TEST(Paths, FileDialogsStartInTheUsersFolderNeverTheWorkingOne) {
+  pravelin::testing::TempDir temp;
+  const std::string home = temp.path().string();
+  const std::string last = (temp.path() / "projetos").string();
+  fs::create_directories(last);
+  const std::string gone = (temp.path() / "apagada").string();
+  struct Case {
+    std::string default_path;
+    bool save;
+    std::string last_folder;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Demo.pravelin", true, "", home},              // a bare name: home, not the working folder
+      {"Demo.pravelin", true, last, last},            // the folder the user chose last
+      {"Demo.pravelin", true, gone, home},            // that folder was removed since
+      {"/srv/out/Demo.mov", true, last, "/srv/out"},  // a full path names its own folder
+      {"", false, last, last},
+      {"/srv/fotos", false, last, "/srv/fotos"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paths::dialog_start_folder(c.default_path, c.save, c.last_folder, home), c.expected)
+        << c.default_path << " " << c.last_folder;
+  }
+  EXPECT_EQ(paths::dialog_answer_folder("/home/ana/x/Demo.pravelin", false), "/home/ana/x");
+  EXPECT_EQ(paths::dialog_answer_folder("/home/ana/fotos", true), "/home/ana/fotos");
+  EXPECT_EQ(paths::dialog_answer_folder("", false), "");
+}
+
 class HomeScope : public ::testing::Test {
  protected:
   void SetUp() override {
