@@ -14,7 +14,7 @@ import { environmentRotationFor } from "./lights";
 import { poseLightRig } from "./scene/Lights";
 import { poseDeviceGroup } from "./scene/DeviceView";
 import { bodyOf, poseCamera } from "./scene/SceneRoot";
-import { exportShortcuts, type ExportShortcuts } from "./exportShortcuts";
+import { exportShortcuts, referenceShadows, type ExportShortcuts } from "./exportShortcuts";
 import { renderReference } from "./quality";
 import { addStageTime, timeStage } from "../export/stageTimes";
 import { createRgbaReader, type RgbaReader } from "../export/canvas";
@@ -207,6 +207,7 @@ export function createFrameRenderer(
   camera.updateProjectionMatrix();
   const reference = renderReference();
   const shortcuts: ExportShortcuts | null = reference ? null : exportShortcuts(gl, scene);
+  const undoReference = reference ? referenceShadows(gl) : null;
   const keptBackground = shortcuts && ctx ? backgroundKeeper(w, h, project.outputWidth) : null;
   // The reference mode reads frames the plain way: the composited canvas through a 2D
   // canvas's getImageData, which the asynchronous read-back must match.
@@ -337,6 +338,7 @@ export function createFrameRenderer(
       gl.domElement.style.display = liveDisplay;
       readback?.dispose();
       shortcuts?.restore();
+      undoReference?.();
       RenderRegistry.exporting = false;
       for (const o of hidden) o.visible = true;
       for (const hook of restoreHooks) hook();

@@ -1,8 +1,6 @@
 #include "lib/paths.hpp"
 
 #include <array>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace pravelin::paths {
@@ -58,7 +56,7 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 std::optional<std::filesystem::path> resolve_inside(std::string_view decoded_path,
                                                     std::string_view home) {
-  if (home.empty()) {
+  if (home.empty() || holds_nul(decoded_path)) {
     return std::nullopt;
   }
   const std::filesystem::path raw(decoded_path);
@@ -142,27 +140,16 @@ std::string content_type_for(std::string_view file_name) {
   return "application/octet-stream";
 }
 
-std::string dialog_start_folder(std::string_view default_path, bool save,
-                                const std::string& last_folder, const std::string& home) {
-  const std::filesystem::path proposed{std::string(default_path)};
-  if (save && proposed.is_absolute() && proposed.has_parent_path()) {
-    return proposed.parent_path().string();
-  }
-  if (!save && !default_path.empty()) {
-    return proposed.string();
-  }
-  std::error_code error;
-  if (!last_folder.empty() && std::filesystem::is_directory(last_folder, error)) {
-    return last_folder;
+std::filesystem::path dialog_start_folder(const std::filesystem::path& proposed,
+                                          const std::filesystem::path& last_chosen,
+                                          const std::filesystem::path& home) {
+  for (const auto* folder : {&proposed, &last_chosen}) {
+    std::error_code ec;
+    if (folder->is_absolute() && std::filesystem::is_directory(*folder, ec)) {
+      return *folder;
+    }
   }
   return home;
-}
-
-std::string dialog_answer_folder(const std::string& chosen, bool directory) {
-  if (chosen.empty()) {
-    return {};
-  }
-  return directory ? chosen : std::filesystem::path(chosen).parent_path().string();
 }
 
 }  // namespace pravelin::paths
