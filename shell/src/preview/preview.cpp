@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/fd.hpp"
 #include "common/parse.hpp"
 #include "lib/text.hpp"
 
@@ -51,22 +52,6 @@ bool lies_inside(const fs::path& path, const fs::path& home) {
   }
   return true;
 }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Pieces small enough that a stop request is seen within one of them.
 constexpr std::uint64_t kReadPiece = std::uint64_t{1} << 20;
