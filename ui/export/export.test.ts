@@ -5,7 +5,7 @@ import { documentStore } from "../model/files/document";
 import type { ExportShell } from "./bridge";
 import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
-import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
+import { exportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
 import { recentsStore } from "../model/files/lists";
 import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
@@ -178,7 +178,7 @@ describe("support check", () => {
 describe("export store", () => {
   beforeEach(() => {
     editorStore.getState().loadProject(createDefaultProject());
-    useExportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
+    exportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
     setFrameRendererFactory(() => {
       throw new Error("Viewport não está pronto para exportar");
     });
@@ -191,12 +191,12 @@ describe("export store", () => {
       encoder((c) => c.height <= 2160 && c.alpha !== "keep"),
     );
     try {
-      useExportStore.getState().setFormat("webm-alpha");
-      await useExportStore.getState().refreshSupport();
-      expect(useExportStore.getState().format).toBe("mp4");
-      useExportStore.getState().setResolution(4320);
-      await vi.waitFor(() => expect(useExportStore.getState().support.mp4?.supported).toBe(false));
-      expect(useExportStore.getState().format).toBe("png-sequence");
+      exportStore.getState().setFormat("webm-alpha");
+      await exportStore.getState().refreshSupport();
+      expect(exportStore.getState().format).toBe("mp4");
+      exportStore.getState().setResolution(4320);
+      await vi.waitFor(() => expect(exportStore.getState().support.mp4?.supported).toBe(false));
+      expect(exportStore.getState().format).toBe("png-sequence");
     } finally {
       vi.unstubAllGlobals();
       setExportShell(noShell);
@@ -204,8 +204,8 @@ describe("export store", () => {
   });
 
   it("refuses an unsupported format before anything starts", async () => {
-    await useExportStore.getState().runVideo();
-    expect(useExportStore.getState()).toMatchObject({
+    await exportStore.getState().runVideo();
+    expect(exportStore.getState()).toMatchObject({
       error: "só no aplicativo, não no navegador",
       running: false,
       done: null,
@@ -218,19 +218,19 @@ describe("export store", () => {
       encoder(() => true),
     );
     try {
-      useExportStore.getState().setFormat("mp4");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.mp4" });
-      expect(useExportStore.getState()).toMatchObject({
+      exportStore.getState().setFormat("mp4");
+      await exportStore.getState().runVideo({ path: "/tmp/x.mp4" });
+      expect(exportStore.getState()).toMatchObject({
         error: "Viewport não está pronto para exportar",
         warning: ALPHA_LOST_WARNING,
         running: false,
         progress: null,
       });
-      useExportStore.getState().setFormat("png-sequence");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.zip" });
-      expect(useExportStore.getState().warning).toBeNull();
-      await useExportStore.getState().runImage();
-      expect(useExportStore.getState().error).toBe("Viewport não está pronto para exportar");
+      exportStore.getState().setFormat("png-sequence");
+      await exportStore.getState().runVideo({ path: "/tmp/x.zip" });
+      expect(exportStore.getState().warning).toBeNull();
+      await exportStore.getState().runImage();
+      expect(exportStore.getState().error).toBe("Viewport não está pronto para exportar");
     } finally {
       vi.unstubAllGlobals();
     }

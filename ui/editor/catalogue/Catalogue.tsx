@@ -1,19 +1,19 @@
 import { Search } from "lucide-react";
-import { useEffect, useMemo, useRef } from "react";
-import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import { pickerModels, releaseYear, type DeviceModel } from "../../model/catalog";
-import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
+import { documentStore } from "../../model/files/document";
 import { scenePresets, type ScenePreset } from "../../model/presets";
 import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
 import { useTranslate } from "../language";
 import { matchesQuery } from "../controls";
-import { catalogueStore, categoryLabels, closeDetails } from "./catalogueStore";
-import { deviceDragStore, endDeviceDrag, startDeviceDrag } from "./deviceDrag";
+import { catalogueStore, categoryLabels, closeDetails, useCatalogue } from "./catalogueStore";
+import { endDeviceDrag, startDeviceDrag, useDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";
+import { ConfirmDialog } from "../modal";
+import { applySceneFamily, applySceneFamilyInNewProject, sceneHoldsWork } from "./sceneFamily";
 import css from "./Catalogue.module.css";
 
 /** Opens the details panel once the model's file is in (a failed fetch is ignored). */
@@ -29,10 +29,10 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
   const t = useTranslate();
   const frame = useRef(0);
   const picture = useRef<HTMLDivElement>(null);
-  const open = useStore(catalogueStore, (s) => s.details?.modelId === model.id);
+  const open = useCatalogue((s) => s.details?.modelId === model.id);
   // Only the tile being dragged reads the drag: its frame while this very model is dragged from
   // a tile, else null. Other tiles stay put through the drag.
-  const dragFrame = useStore(deviceDragStore, (s) =>
+  const dragFrame = useDeviceDrag((s) =>
     s.item?.modelId === model.id && !s.item.color ? s.frame : null,
   );
   const year = releaseYear(model.id);
@@ -68,28 +68,56 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
 function SceneTile({ family }: { family: ScenePreset }) {
   const t = useTranslate();
   const n = family.devices.length;
+  const [asking, setAsking] = useState(false);
+  const choose = () => {
+    if (sceneHoldsWork(editorStore.getState(), documentStore.getState())) setAsking(true);
+    else applySceneFamily(family.id);
+  };
   return (
-    <button
-      type="button"
-      className={css.sceneTile}
-      title={t("Montar a cena {nome} ({n} aparelhos)", { nome: family.name, n })}
-      onClick={() => undoable(editorStore, "aplicar cena", (s) => s.applyScenePreset(family.id))}
-    >
-      <div className={css.scenePicture}>
-        <SceneFamilyThumbnail family={family} />
-      </div>
-      <span className={css.sceneText}>
-        <span className={css.name}>{family.name}</span>
-        <span className={css.year}>{t("{n} aparelhos", { n })}</span>
-      </span>
-    </button>
+    <>
+      {asking && (
+        <ConfirmDialog
+          title="Substituir a cena?"
+          text="Montar esta cena tira do projeto os aparelhos que estão nele, com as animações deles."
+          confirm="Substituir"
+          alternative={{
+            label: "Montar num projeto novo",
+            run: () => {
+              setAsking(false);
+              void applySceneFamilyInNewProject(family.id);
+            },
+          }}
+          onConfirm={() => {
+            setAsking(false);
+            applySceneFamily(family.id);
+          }}
+          onCancel={() => setAsking(false)}
+          testId="scene-confirm"
+        />
+      )}
+      <button
+        type="button"
+        className={css.sceneTile}
+        data-testid="scene-tile"
+        title={t("Montar a cena {nome} ({n} aparelhos)", { nome: family.name, n })}
+        onClick={choose}
+      >
+        <div className={css.scenePicture}>
+          <SceneFamilyThumbnail family={family} />
+        </div>
+        <span className={css.sceneText}>
+          <span className={css.name}>{family.name}</span>
+          <span className={css.year}>{t("{n} aparelhos", { n })}</span>
+        </span>
+      </button>
+    </>
   );
 }
 
 /** The "Aparelhos" tab: models by category and scene families, to add or drag into the scene. */
 export function Catalogue() {
   const t = useTranslate();
-  const { query, category } = useStore(catalogueStore);
+  const { query, category } = useCatalogue();
   const counts = useEditorStore(
     useShallow((s) => {
       const byModel: Record<string, number> = {};
