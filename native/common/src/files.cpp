@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "common/fd.hpp"
@@ -61,8 +63,12 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 
 Result<TemporaryFile> create_temporary_beside(const std::filesystem::path& target) {
   // Hidden, so that a folder listing never shows a half-written file.
+  // Cut to fit the folder's name length limit: any valid target name stays savable.
+  constexpr std::string_view kSuffix = ".XXXXXX";
+  std::string base = target.filename().string();
+  base.resize(std::min<std::size_t>(base.size(), NAME_MAX - 1 - kSuffix.size()));
   std::string name = ".";
-  name.append(target.filename().string()).append(".XXXXXX");
+  name.append(base).append(kSuffix);
   std::string temporary = (folder_of(target) / name).string();
   // mkostemp creates with O_EXCL: a link planted under any name is never followed.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
