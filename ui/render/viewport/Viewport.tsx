@@ -18,6 +18,9 @@ import { backgroundIsDrawn } from "../background";
 import { livePixelRatio } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
+import { DevicePicking } from "./DevicePicking";
+import { EditingLayer } from "./EditingLayer";
+import { Gizmo } from "./gizmo/Gizmo";
 import { BackgroundCanvas } from "./BackgroundCanvas";
 import { LiveFrames, useDeviceShown } from "./LiveFrames";
 import { ViewportLoading } from "./overlays";
@@ -345,6 +348,10 @@ export function Viewport({
           >
             <SceneRoot />
             <LiveFrames />
+            <EditingLayer>
+              <DevicePicking devices={scene.devices} />
+              <Gizmo />
+            </EditingLayer>
           </Canvas>
         )}
         {loading && <ViewportLoading />}
