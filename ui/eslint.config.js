@@ -71,4 +71,39 @@ export default tseslint.config(
       ],
     },
   },
+  {
+    // A panel folder is used through its index: another folder's files are its own business.
+    files: ["editor/*/*.{ts,tsx}"],
+    ignores: ["editor/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              regex: "^\\.\\./(?!\\.)[^/]+/",
+              message: "Import another panel through its index (../panel), not its files.",
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
+    files: ["editor/*.{ts,tsx}"],
+    ignores: ["editor/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          patterns: [
+            {
+              regex: "^\\./[^/]+/",
+              message: "Import a panel through its index (./panel), not its files.",
+            },
+          ],
+        },
+      ],
+    },
+  },
 );

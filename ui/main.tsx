@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { App } from "./editor/App";
 import { installTestHook } from "./editor/testHook";
 import { installSiteMedia } from "./render/sites";
-import { mountScreenTabTestHost } from "./editor/screen/ScreenTabTestHost";
+import { mountScreenTabTestHost } from "./editor/screen";
 
 installTestHook();
 installSiteMedia();

@@ -47,24 +47,16 @@ const server = await preview({
 const { port } = server.httpServer.address();
 const browser = await chromium.launch({
   executablePath: "/usr/bin/chromium",
-  args: [
-    "--no-sandbox",
-    "--disable-gpu",
-    "--disable-background-networking",
-    "--no-first-run",
-  ],
+  args: ["--no-sandbox", "--disable-gpu", "--disable-background-networking", "--no-first-run"],
 });
-const quantile = (sorted, q) =>
-  sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 try {
   const page = await browser.newPage({
     viewport: { width: 600, height: 900 },
     locale: "pt-BR",
   });
   await page.goto(`http://127.0.0.1:${port}/`);
-  const scale = page
-    .getByRole("textbox", { name: "Escala", exact: true })
-    .locator("..");
+  const scale = page.getByRole("textbox", { name: "Escala", exact: true }).locator("..");
   await scale.waitFor();
   const box = await scale.boundingBox();
   const y = box.y + box.height / 2;
@@ -72,9 +64,7 @@ try {
     window.__bench.frames.length = 0;
     window.__rendered.length = 0;
   });
-  const cdp = process.env.PROFILE
-    ? await page.context().newCDPSession(page)
-    : null;
+  const cdp = process.env.PROFILE ? await page.context().newCDPSession(page) : null;
   if (cdp) {
     await cdp.send("Profiler.enable");
     await cdp.send("Profiler.start");
@@ -89,9 +79,7 @@ try {
       box.x + 10 + (box.width - 20) * (phase < 0.5 ? phase * 2 : 2 - phase * 2),
       y,
     );
-    await page.evaluate(
-      () => new Promise((r) => requestAnimationFrame(() => r())),
-    );
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   }
   await page.mouse.up();
   if (cdp) {
@@ -112,15 +100,13 @@ try {
         .join("\n"),
     );
   }
-  const { frames, rendered, scaleTrack, updates, renders } =
-    await page.evaluate(() => ({
-      frames: window.__bench.frames,
-      updates: window.__bench.updates,
-      renders: window.__bench.renders,
-      rendered: window.__rendered,
-      scaleTrack:
-        window.__bench.editor.getState().project.tracks[6].keyframes.length,
-    }));
+  const { frames, rendered, scaleTrack, updates, renders } = await page.evaluate(() => ({
+    frames: window.__bench.frames,
+    updates: window.__bench.updates,
+    renders: window.__bench.renders,
+    rendered: window.__rendered,
+    scaleTrack: window.__bench.editor.getState().project.tracks[6].keyframes.length,
+  }));
   const sorted = [...frames].sort((a, b) => a - b);
   const med = (list) =>
     quantile(
@@ -133,12 +119,9 @@ try {
       0.95,
     );
   const counts = {};
-  for (const names of rendered)
-    for (const n of names) counts[n] = (counts[n] ?? 0) + 1;
+  for (const names of rendered) for (const n of names) counts[n] = (counts[n] ?? 0) + 1;
   const fieldRenders = counts.SceneNumberField ?? 0;
-  console.log(
-    `inspector drag: ${frames.length} frames with a commit of ${MOVES} pointer moves`,
-  );
+  console.log(`inspector drag: ${frames.length} frames with a commit of ${MOVES} pointer moves`);
   console.log(
     `  store update + React commit per frame: median ${quantile(sorted, 0.5).toFixed(2)} ms, p95 ${quantile(sorted, 0.95).toFixed(2)} ms, max ${sorted.at(-1).toFixed(2)} ms (target < 4 ms)`,
   );

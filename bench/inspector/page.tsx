@@ -5,7 +5,7 @@ import { createRoot } from "react-dom/client";
 import { editorStore } from "../../ui/model/editorStore";
 import { device, key, project, track } from "../../ui/model/testing/builders";
 import { Inspector } from "../../ui/editor/inspector/Inspector";
-import "../../ui/editor/theme/theme.css";
+import "../../ui/editor/theme";
 
 const KEYS = 200;
 const PATHS = [
@@ -18,9 +18,7 @@ const PATHS = [
   "scale",
   "opacity",
 ];
-const devices = Array.from({ length: 12 }, (_, i) =>
-  device({ position: [i * 8 - 44, 0, 0] }),
-);
+const devices = Array.from({ length: 12 }, (_, i) => device({ position: [i * 8 - 44, 0, 0] }));
 const tracks = devices.flatMap((d, i) =>
   PATHS.map((path) =>
     track(
@@ -37,9 +35,7 @@ const tracks = devices.flatMap((d, i) =>
     ),
   ),
 );
-editorStore
-  .getState()
-  .loadProject(project({ devices, tracks, duration: KEYS * 0.05 }));
+editorStore.getState().loadProject(project({ devices, tracks, duration: KEYS * 0.05 }));
 editorStore.getState().setPlayhead(3.025);
 editorStore.getState().select(devices[0].id);
 

@@ -5,7 +5,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { Camera, Lightbulb, Palette } from "lucide-react";
-import "../editor/theme/theme.css";
+import "../editor/theme";
 import { useEditorStore } from "../bindings/stores";
 import { editorStore } from "../model/editorStore";
 import { lightTargetId } from "../model/animation";

@@ -1,20 +1,19 @@
 import { useEffect } from "react";
 import { useDocumentStore } from "../bindings/stores";
-import { useGlobalShortcuts } from "./actions/useGlobalShortcuts";
-import { EditorFrame } from "./frame/EditorFrame";
-import { Inspector } from "./inspector/Inspector";
-import { ExportDialog } from "./exportDialog/ExportDialog";
-import { HomeScreen } from "./home/HomeScreen";
-import { FramePickers } from "./pickers/FramePickers";
-import { Timeline } from "./timeline/Timeline";
-import { FilePanel } from "./layers/FilePanel";
-import { Catalogue } from "./catalogue/Catalogue";
-import { LeftPanelOverlays } from "./catalogue/LeftPanelOverlays";
+import { useGlobalShortcuts } from "./actions";
+import { EditorFrame } from "./frame";
+import { Inspector } from "./inspector";
+import { ExportDialog } from "./exportDialog";
+import { HomeScreen } from "./home";
+import { FramePickers } from "./pickers";
+import { Timeline } from "./timeline";
+import { FilePanel } from "./layers";
+import { Catalogue, LeftPanelOverlays } from "./catalogue";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
-import { UpdateNotice } from "./update/UpdateNotice";
+import { UpdateNotice } from "./update";
 import { connectFilesAndExport } from "../export/connect";
-import "./theme/theme.css";
+import "./theme";
 
 connectRenderingSources();
 // Before the first render: the home screen reads the recent files' previews at once.

@@ -13,7 +13,7 @@ import {
   writeFile,
   type CloseRequestedEvent,
 } from "../shell";
-import { startUpdateWatch } from "./update/updateWatch";
+import { startUpdateWatch } from "./update";
 
 /** How long after the first mount the shell is told the interface is ready. */
 export const APP_READY_DELAY_MS = 900;

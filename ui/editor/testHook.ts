@@ -30,9 +30,14 @@ function memoryFiles(files: unknown): MemoryHost | null {
   setDocumentHost(host);
   return host;
 }
-import { buildRows, flattenRows, layoutRows, TimesCache } from "./timeline/model/rows";
-import { timelineView } from "./timeline/timelineView";
-import { timelineTiming } from "./timeline/Timeline";
+import {
+  buildRows,
+  flattenRows,
+  layoutRows,
+  TimesCache,
+  timelineTiming,
+  timelineView,
+} from "./timeline";
 
 /**
  * Browser tests and benchmarks reach the stores and the compositor through

@@ -146,5 +146,32 @@ TEST(ChildEnvironment, SetsItsOwnDataFoldersAndKeepsTheRest) {
   ::unsetenv("XDG_DATA_HOME");
 }
 
+TEST(ChildEnvironment, SharesTheUsersShaderCacheAndPluginRegistry) {
+  ::setenv("XDG_CACHE_HOME", "/user/cache", 1);
+  ::unsetenv("MESA_SHADER_CACHE_DIR");
+  ::unsetenv("GST_REGISTRY_1_0");
+  ::unsetenv("GST_REGISTRY");
+  auto env = environment_with_folders("/child/data", "/child/cache");
+  const auto value = [&](std::string_view name) -> std::string {
+    for (const auto& e : env) {
+      if (e.starts_with(std::string(name) + "=")) return e.substr(name.size() + 1);
+    }
+    return "(unset)";
+  };
+  EXPECT_EQ(value("XDG_CACHE_HOME"), "/child/cache");
+  EXPECT_EQ(value("MESA_SHADER_CACHE_DIR"), "/user/cache");
+  EXPECT_TRUE(value("GST_REGISTRY_1_0").starts_with("/user/cache/gstreamer-1.0/registry."));
+  // A choice this process made already is passed on as it is.
+  ::setenv("MESA_SHADER_CACHE_DIR", "/chosen", 1);
+  env = environment_with_folders("/child/data", "/child/cache");
+  EXPECT_EQ(value("MESA_SHADER_CACHE_DIR"), "/chosen");
+  EXPECT_EQ(
+      std::count_if(env.begin(), env.end(),
+                    [](const std::string& e) { return e.starts_with("MESA_SHADER_CACHE_DIR="); }),
+      1);
+  ::unsetenv("MESA_SHADER_CACHE_DIR");
+  ::unsetenv("XDG_CACHE_HOME");
+}
+
 }  // namespace
 }  // namespace pravelin

@@ -10,7 +10,7 @@ import { scenePresets, type ScenePreset } from "../../model/presets";
 import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
 import { useTranslate } from "../language";
-import { matchesQuery } from "./filterBar/deviceFilter";
+import { matchesQuery } from "../controls";
 import { catalogueStore, categoryLabels, closeDetails } from "./catalogueStore";
 import { deviceDragStore, endDeviceDrag, startDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";

@@ -6,7 +6,7 @@ import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import { formatNumber } from "../../model/i18n";
 import { DeviceThumbnail } from "../../render/turntable/Thumbnails";
-import { LEFT_PANEL_WIDTH, PANEL_MARGIN, frameLayout } from "../frame/layout";
+import { LEFT_PANEL_WIDTH, PANEL_MARGIN, frameLayout } from "../theme";
 import { useEditorStore } from "../../bindings/stores";
 import { useTranslate } from "../language";
 import { catalogueStore, closeDetails } from "./catalogueStore";

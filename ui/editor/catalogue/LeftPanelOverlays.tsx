@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { stageHandlers } from "../../render/viewport/stageHooks";
-import { ContextMenu } from "../menus/ContextMenu";
-import { openMenu } from "../menus/menuStore";
+import { ContextMenu } from "../menus";
+import { openMenu } from "../menus";
 import { DetailsPanel } from "./DetailsPanel";
 import { DragGhost } from "./DragGhost";
 import { deviceDropHandlers } from "./stageDrop";

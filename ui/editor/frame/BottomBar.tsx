@@ -2,10 +2,10 @@ import { Hand, MousePointer2, ZoomIn } from "lucide-react";
 import type { ReactNode } from "react";
 import { useEditorStore, useInterfaceStore } from "../../bindings/stores";
 import { indicator, useInteraction } from "../../render/viewport/interaction";
-import { useAction } from "../actions/useAction";
-import type { ActionId } from "../actions/actions";
+import { useAction } from "../actions";
+import type { ActionId } from "../actions";
 import { useTranslate } from "../language";
-import { LEFT_PANEL_WIDTH, RIGHT_PANEL_WIDTH } from "./layout";
+import { LEFT_PANEL_WIDTH, RIGHT_PANEL_WIDTH } from "../theme";
 import css from "./frame.module.css";
 
 function ToolButton({ id, lit, children }: { id: ActionId; lit: boolean; children: ReactNode }) {

@@ -4,7 +4,7 @@ import { Viewport } from "../../render/viewport/Viewport";
 import { BottomBar } from "./BottomBar";
 import { ExportButton } from "./ExportButton";
 import { LeftPanel } from "./LeftPanel";
-import { boxStyle, frameLayout, PANEL_MARGIN, TIMELINE_HEIGHT } from "./layout";
+import { boxStyle, frameLayout, PANEL_MARGIN, TIMELINE_HEIGHT } from "../theme";
 import css from "./frame.module.css";
 
 /**

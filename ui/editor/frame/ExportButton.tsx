@@ -1,5 +1,5 @@
 import { useExportStore } from "../../export/exportStore";
-import { useAction } from "../actions/useAction";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import css from "./frame.module.css";
 

@@ -1,25 +1,14 @@
-import { LoaderCircle } from "lucide-react";
 import { useState } from "react";
-import { pickerModels, releaseYear, type DeviceModel } from "../../model/catalog";
+import { pickerModels, type DeviceModel } from "../../model/catalog";
 import { preloadThen } from "../../render/models/modelFiles";
 import { useDocumentStore } from "../../bindings/stores";
-import { FilterBar } from "../catalogue/filterBar/FilterBar";
-import type { useDeviceFilter } from "../catalogue/filterBar/useDeviceFilter";
+import { FilterBar, type useDeviceFilter, ModelGrid } from "../controls";
 import { useTranslate } from "../language";
-import { ModelPicture } from "./ModelPicture";
 import styles from "./ModelsTab.module.css";
 
 type FilterApi = ReturnType<typeof useDeviceFilter>;
 
 export const homeModels = pickerModels;
-
-function caption(model: DeviceModel, t: (text: string) => string): string {
-  const parts: string[] = [];
-  const year = releaseYear(model.id);
-  if (year !== undefined) parts.push(String(year));
-  if (model.procedural) parts.push(t("prévia"));
-  return parts.join(" · ");
-}
 
 /** Every model the pickers offer; picking one starts a new project with it. */
 export function ModelsTab({ search, busy }: { search: FilterApi; busy: boolean }) {
@@ -46,27 +35,14 @@ export function ModelsTab({ search, busy }: { search: FilterApi; busy: boolean }
       {search.visible.length === 0 ? (
         <p className={styles.empty}>{t("Nenhum aparelho com esse nome.")}</p>
       ) : (
-        <ul className={styles.grid}>
-          {search.visible.map((model) => (
-            <li key={model.id}>
-              <button
-                type="button"
-                className={styles.tile}
-                title={t("Novo projeto com {modelo}", { modelo: model.name })}
-                disabled={busy || starting !== null}
-                data-starting={starting === model.id || undefined}
-                onClick={() => start(model)}
-              >
-                <ModelPicture model={model} />
-                {starting === model.id && (
-                  <LoaderCircle className={styles.spinner} size={18} aria-hidden />
-                )}
-                <span className={styles.name}>{model.name}</span>
-                <span className={styles.caption}>{caption(model, t) || "\u00a0"}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
+        <ModelGrid
+          className={styles.grid}
+          models={search.visible}
+          pending={starting}
+          disabled={busy || starting !== null}
+          tileTitle={(model) => t("Novo projeto com {modelo}", { modelo: model.name })}
+          onChoose={start}
+        />
       )}
     </div>
   );

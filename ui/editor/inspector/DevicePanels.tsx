@@ -16,11 +16,10 @@ import { findDeviceModel } from "../../model/catalog";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import type { Orientation } from "../../model/project";
-import { Section } from "../controls";
+import { Section, sceneOf, sceneRecord, useScene } from "../controls";
 import { useTranslate } from "../language";
 import { AppearancePanel } from "./AppearancePanel";
 import { Caption, Row, SceneNumberField, TripleRow } from "./fields";
-import { sceneOf, sceneRecord, useScene } from "./sceneValues";
 import css from "./panels.module.css";
 import cardCss from "./DevicePanels.module.css";
 

@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../bindings/stores";
 import { useTranslate } from "../language";
-import { ScreenTab } from "../screen/ScreenTab";
+import { ScreenTab } from "../screen";
 import { DevicePanels } from "./DevicePanels";
 import { EasingEditor } from "./EasingEditor";
 import { inspectorContent, shownTab, tabsFor, type InspectorTab } from "./inspectorContent";

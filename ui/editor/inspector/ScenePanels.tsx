@@ -8,10 +8,9 @@ import { editorStore } from "../../model/editorStore";
 import { DEFAULT_ORBIT, orbitToPose } from "../../model/orbit";
 import { backgroundOfType, type Background, type BackgroundType } from "../../model/project";
 import { pickImage } from "../../shell";
-import { ColorRow, Section, Select } from "../controls";
+import { ColorRow, Section, Select, sceneOf, useScene } from "../controls";
 import { useTranslate } from "../language";
 import { Caption, Row, SceneNumberField, TripleRow } from "./fields";
-import { sceneOf, useScene } from "./sceneValues";
 import css from "./panels.module.css";
 import bgCss from "./ScenePanels.module.css";
 

@@ -1,8 +1,14 @@
 import type { ReactNode } from "react";
 import type { TargetId } from "../../model/animationTypes";
-import { KeyframeToggle, NumberField, type NumberFieldProps } from "../controls";
+import {
+  KeyframeToggle,
+  NumberField,
+  type NumberFieldProps,
+  sceneRecord,
+  useScene,
+  writeSceneNumber,
+} from "../controls";
 import { readPath, type EvaluatedScene } from "../../model/animation";
-import { sceneRecord, useScene, writeSceneNumber } from "./sceneValues";
 import css from "./panels.module.css";
 
 /** A line of a panel: its controls, then the keyframe toggle of what they animate. */

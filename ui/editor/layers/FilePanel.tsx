@@ -1,6 +1,6 @@
 import { Plus, Video } from "lucide-react";
 import { useDocumentStore, useEditorStore } from "../../bindings/stores";
-import { useAction } from "../actions/useAction";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { LayerList } from "./LayerList";
 import css from "./FilePanel.module.css";

@@ -6,9 +6,9 @@ import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import { layerOrder } from "../../model/layerOrder";
 import type { Device } from "../../model/project";
-import { useAction } from "../actions/useAction";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
-import { openMenu } from "../menus/menuStore";
+import { openMenu } from "../menus";
 import { inLowerHalf, layerDropIndex } from "./layerDrop";
 import css from "./FilePanel.module.css";
 

@@ -18,8 +18,8 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
-import type { ActionId } from "../actions/actions";
-import { useAction } from "../actions/useAction";
+import type { ActionId } from "../actions";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { canvasMenu, deviceMenu, type MenuAction, type MenuGroup } from "./menuEntries";
 import { MENU_WIDTH, placeMenu, placeSubMenu, type Point } from "./menuPlacement";

@@ -2,7 +2,7 @@
  * The entries of the device menu and the empty-canvas menu. Each names an action of the
  * editor's table, so an entry does exactly what its key or button does.
  */
-import type { ActionId } from "../actions/actions";
+import type { ActionId } from "../actions";
 
 export interface MenuAction {
   kind: "action";

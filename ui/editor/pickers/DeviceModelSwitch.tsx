@@ -2,7 +2,7 @@ import { ChevronDown, Smartphone } from "lucide-react";
 import { useRef, useState } from "react";
 import { useEditorStore } from "../../bindings/stores";
 import { findDeviceModel } from "../../model/catalog";
-import { selectedDeviceId } from "../actions/actions";
+import { selectedDeviceId } from "../actions";
 import { editorStore } from "../../model/editorStore";
 import { useTranslate } from "../language";
 import { ConfirmDialog } from "./ConfirmDialog";

@@ -1,16 +1,9 @@
-import { LoaderCircle, Search } from "lucide-react";
+import { Search } from "lucide-react";
 import { useMemo } from "react";
-import {
-  pickerModels,
-  releaseYear,
-  type DeviceCategory,
-  type DeviceModel,
-} from "../../model/catalog";
-import { FilterBar } from "../catalogue/filterBar/FilterBar";
-import { useDeviceFilter } from "../catalogue/filterBar/useDeviceFilter";
+import { pickerModels, type DeviceCategory, type DeviceModel } from "../../model/catalog";
+import { FilterBar, useDeviceFilter, ModelGrid } from "../controls";
 import { useTranslate } from "../language";
 import { Modal } from "../modal";
-import { ModelThumb } from "./ModelThumb";
 import styles from "./pickers.module.css";
 
 const GROUPS: ReadonlyArray<[DeviceCategory, string]> = [
@@ -78,40 +71,17 @@ export function ModelPicker({ current, loading, onChoose, onClose }: ModelPicker
           groups.map((group) => (
             <section key={group.category} className={styles.modelGroup}>
               <h3 className={styles.groupTitle}>{t(group.title)}</h3>
-              <ul className={styles.modelGrid}>
-                {group.models.map((model) => (
-                  <li key={model.id}>
-                    <button
-                      type="button"
-                      className={styles.tile}
-                      data-current={model.id === current || undefined}
-                      data-loading={loading === model.id || undefined}
-                      aria-current={model.id === current || undefined}
-                      disabled={loading !== null}
-                      onClick={() => onChoose(model)}
-                    >
-                      <ModelThumb model={model} />
-                      {loading === model.id && (
-                        <LoaderCircle className={styles.tileSpinner} size={18} aria-hidden />
-                      )}
-                      <span className={styles.tileName}>{model.name}</span>
-                      <span className={styles.tileCaption}>{caption(model, t) || "\u00a0"}</span>
-                    </button>
-                  </li>
-                ))}
-              </ul>
+              <ModelGrid
+                models={group.models}
+                current={current}
+                pending={loading}
+                disabled={loading !== null}
+                onChoose={onChoose}
+              />
             </section>
           ))
         )}
       </div>
     </Modal>
   );
-}
-
-function caption(model: DeviceModel, t: (text: string) => string): string {
-  const parts: string[] = [];
-  const year = releaseYear(model.id);
-  if (year !== undefined) parts.push(String(year));
-  if (model.procedural) parts.push(t("prévia"));
-  return parts.join(" · ");
 }

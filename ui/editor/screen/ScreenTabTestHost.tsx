@@ -1,6 +1,6 @@
 import { createRoot } from "react-dom/client";
 import { useEditorStore, useDocumentStore } from "../../bindings/stores";
-import { selectedDeviceId } from "../actions/actions";
+import { selectedDeviceId } from "../actions";
 import { ScreenTab } from "./ScreenTab";
 import styles from "./ScreenTabTestHost.module.css";
 

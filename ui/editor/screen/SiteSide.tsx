@@ -16,8 +16,13 @@ import {
 } from "../../model/screenMedia";
 import { recordAvailable, siteRecordingStatus, startSiteRecording } from "../../render/sites";
 import { useDrag } from "../../input/useDrag";
-import { createFrameThrottle, type FrameThrottle } from "../controls/frameThrottle";
-import { KeyframeToggle, NumberField, Select } from "../controls";
+import {
+  createFrameThrottle,
+  type FrameThrottle,
+  KeyframeToggle,
+  NumberField,
+  Select,
+} from "../controls";
 import { useTranslate } from "../language";
 import { SitePreviewPainter } from "./sitePreviewPainter";
 import styles from "./ScreenTab.module.css";

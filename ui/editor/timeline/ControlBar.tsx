@@ -3,7 +3,7 @@ import { useRef, useState, type ReactNode } from "react";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { undoable } from "../../model/edits";
-import { useAction } from "../actions/useAction";
+import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { TimeField } from "./TimeField";
 import { useTimelineTiming } from "./timing";

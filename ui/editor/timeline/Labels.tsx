@@ -19,7 +19,7 @@ import { useTranslate } from "../language";
 import { useEditorStore } from "../../bindings/stores";
 import type { EvaluatedScene, PropertyGroup } from "../../model/animation";
 import type { EditorState } from "../../model/editorStore";
-import { sceneOf } from "../inspector/sceneValues";
+import { sceneOf } from "../controls";
 import { groupValue, keyFlags, sceneRecords, type RowKind } from "./model/rows";
 import { useTimelineTiming } from "./timing";
 import { toggleGroup, toggleRow, toggleSection } from "./model/view";

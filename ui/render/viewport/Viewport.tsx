@@ -273,7 +273,7 @@ export function Viewport({
           top: (area.height - frame.height) / 2,
           width: frame.width,
           height: frame.height,
-          borderRadius: 8,
+          borderRadius: "var(--radius-md)",
           overflow: "hidden",
           cursor: grabbing ? "grabbing" : pan ? "grab" : "default",
           ...(drawn ? {} : checkerboard),
@@ -321,7 +321,7 @@ export function Viewport({
             top: 0,
             pointerEvents: "none",
             border: "1px solid var(--accent, #0a84ff)",
-            borderRadius: 2,
+            borderRadius: "var(--radius-hairline)",
             opacity: 0,
             transition: "opacity 100ms",
           }}

@@ -64,14 +64,16 @@ export function RotationReadout() {
         font: "12px system-ui, sans-serif",
         color: "#fff",
         background: "rgba(20,20,24,0.8)",
-        borderRadius: 6,
+        borderRadius: "var(--radius-sm)",
         padding: "2px 6px",
         display: "flex",
         gap: 6,
         alignItems: "center",
       }}
     >
-      <span style={{ width: 6, height: 6, borderRadius: 3, background: r.color }} />
+      <span
+        style={{ width: 6, height: 6, borderRadius: "var(--radius-round)", background: r.color }}
+      />
       {`${v > 0 ? "+" : v < 0 ? "−" : ""}${Math.abs(v)}°`}
     </div>
   );

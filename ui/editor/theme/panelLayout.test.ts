@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { frameLayout } from "./layout";
+import { frameLayout } from "./panelLayout";
 
 it.each([
   [

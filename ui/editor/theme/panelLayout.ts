@@ -1,9 +1,7 @@
 /** Where the editor's floating panels sit, and the room they leave the viewport. Pixels. */
+import { LEFT_PANEL_WIDTH, PANEL_MARGIN, RIGHT_PANEL_WIDTH, TIMELINE_HEIGHT } from "./sizes";
 
-export const PANEL_MARGIN = 12;
-export const LEFT_PANEL_WIDTH = 240;
-export const RIGHT_PANEL_WIDTH = 268;
-export const TIMELINE_HEIGHT = 248;
+export { LEFT_PANEL_WIDTH, PANEL_MARGIN, RIGHT_PANEL_WIDTH, TIMELINE_HEIGHT } from "./sizes";
 /** Extra room between a panel and the viewport's frame. */
 export const VIEWPORT_GAP = 16;
 

@@ -1,0 +1,3 @@
+export { FilterBar } from "./FilterBar";
+export { useDeviceFilter } from "./useDeviceFilter";
+export { matchesQuery } from "./deviceFilter";

@@ -1,0 +1,2 @@
+export { ModelGrid, type ModelGridProps } from "./ModelGrid";
+export { modelCaption } from "./modelCaption";

@@ -1,0 +1,2 @@
+// The panel's public entry: other folders import only what is named here.
+export { ExportDialog } from "./ExportDialog";

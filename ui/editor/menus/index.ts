@@ -1,0 +1,3 @@
+// The context menu's public entry: other folders import only what is named here.
+export { ContextMenu } from "./ContextMenu";
+export { closeMenu, menuStore, openMenu } from "./menuStore";
