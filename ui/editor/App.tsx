@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useDocumentStore } from "../bindings/stores";
-import { useGlobalShortcuts } from "./actions";
+import { useGlobalShortcuts, useSpacePlayback } from "./actions";
 import { EditorFrame } from "./frame";
 import { Inspector } from "./inspector";
 import { ExportDialog } from "./exportDialog";
@@ -22,6 +22,7 @@ connectFilesAndExport();
 /** The root: the home screen or the editor, as the open document says; owns the keyboard. */
 export function App() {
   useGlobalShortcuts();
+  useSpacePlayback();
   useEffect(() => startShellDuties(), []);
   const home = useDocumentStore((s) => s.home);
   if (home)

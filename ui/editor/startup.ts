@@ -2,7 +2,7 @@
 import { setExportShell, type ExportShell } from "../export/bridge";
 import { connectFilesAndExport, startFileAndExportDuties } from "../export/connect";
 import { openDirectFrames } from "../export/framePath";
-import { documentStore } from "../model/files/document";
+import { documentStore, flushGravacao } from "../model/files/document";
 import {
   appReady,
   inDesktopShell,
@@ -31,11 +31,15 @@ const desktopExportShell: ExportShell = {
 
 /**
  * A close request on the main window: in the editor, save pending work and go home instead;
- * on the home screen the window closes.
+ * on the home screen the window closes once every save in progress has finished.
  */
 export async function handleWindowClose(event: CloseRequestedEvent): Promise<void> {
   const document = documentStore.getState();
-  if (document.home) return;
+  if (document.home) {
+    // A save started on the way home may still be writing: the window waits for it.
+    await flushGravacao();
+    return;
+  }
   event.preventDefault();
   await document.closeFile();
 }

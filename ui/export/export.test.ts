@@ -7,6 +7,7 @@ import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
 import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
+import { recentsStore } from "../model/files/lists";
 import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
 import { pngEntryName } from "./pngSequence";
 import { saveFilterFor } from "./save";
@@ -421,8 +422,13 @@ describe("headless job entry", () => {
   it("does nothing without a job and refuses a relative destination at once", async () => {
     await runHeadlessJob(shell(null));
     expect(calls).toEqual([["export_job", undefined]]);
+    expect(recentsStore.getState().paused).toBe(false);
     calls.length = 0;
     await runHeadlessJob(shell({ out: "demo.mp4", format: "mp4", height: 720, fps: 30 }));
+    // A job's project never joins the user's recent files.
+    recentsStore.getState().remember("/p/job.pravelin");
+    expect(recentsStore.getState().items.map((e) => e.path)).not.toContain("/p/job.pravelin");
+    recentsStore.setState({ paused: false });
     expect(calls[1]).toEqual([
       "export_done",
       { ok: false, message: "o destino precisa ser um caminho absoluto: demo.mp4" },

@@ -3,6 +3,7 @@
  * project's scene is fully ready, export it to the job's destination and report back.
  */
 import { documentStore } from "../model/files/document";
+import { recentsStore } from "../model/files/lists";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
@@ -140,6 +141,10 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     return;
   }
   if (!job) return;
+  // The job's project is opened to be rendered, not by the user: it stays out of the recent
+  // files. The shell answers this question before the one for the file to open, so the
+  // pause comes before that file is remembered.
+  recentsStore.getState().pause();
   setRenderReference(job.renderReference === true);
   setReadbackMode(job.readback === "buffer" || job.readback === "direct" ? job.readback : null);
   // The page cannot know the terminal's working folder, and the shell's file access

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { Vector3 } from "three";
 import {
   dollyCamera,
+  dollyTowards,
   lookAt,
   orbitAround,
   orbitToPose,
@@ -136,5 +137,43 @@ describe("dollyCamera", () => {
   it("moves along the view direction, not towards the pivot", () => {
     const { position } = dollyCamera([0, 0, 10], [0, 90, 0], 0.1, [0, 0, 0]);
     expectVec(position, [-1, 0, 10]);
+  });
+});
+
+describe("dollyTowards", () => {
+  /** Where a world point lands in the frame (ndc) for a camera at `position` looking down −Z. */
+  const ndcOf = (
+    position: readonly number[],
+    point: readonly number[],
+    fov: number,
+    aspect: number,
+  ) => {
+    const tan = Math.tan(((fov / 2) * Math.PI) / 180);
+    const depth = position[2] - point[2];
+    return [
+      (point[0] - position[0]) / depth / tan / aspect,
+      (point[1] - position[1]) / depth / tan,
+    ];
+  };
+
+  it("keeps the point under the pointer in place while closing in", () => {
+    const target = [6, -2, 0];
+    const ndc = ndcOf([0, 0, 20], target, 40, 16 / 9) as [number, number];
+    const { position } = dollyTowards([0, 0, 20], [0, 0, 0], 40, 16 / 9, ndc, 0.25);
+    expect(position[2]).toBeCloseTo(15, 6);
+    expectVec(ndcOf(position, target, 40, 16 / 9), ndc);
+  });
+
+  it.each([
+    ["at the centre it is the plain dolly", [0, 0, 10], [0, 0] as const, 0.1, [0, 0, 9]],
+    [
+      "never nearer than 2 units to the pivot's depth",
+      [0, 0, 3],
+      [0.5, 0.5] as const,
+      0.5,
+      [0, 0, 3],
+    ],
+  ])("%s", (_label, position, ndc, amount, expected) => {
+    expectVec(dollyTowards(position, [0, 0, 0], 60, 1, ndc, amount).position, expected);
   });
 });

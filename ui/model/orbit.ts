@@ -144,3 +144,34 @@ export function dollyCamera(
   if (candidate.distanceTo(piv) < MIN_DOLLY_DISTANCE) return { position: toVec3(pos) };
   return { position: toVec3(candidate) };
 }
+
+/**
+ * Moves the camera along the line of sight through a point of the frame (`ndc`, each axis
+ * −1 … 1, y up) by `amount` times the distance, along that line, to the pivot's depth, at
+ * most half of it per call. What sits under the pointer stays under it, as a wheel zoom
+ * towards the pointer should. The camera never comes closer than 2 units to the pivot's depth.
+ */
+export function dollyTowards(
+  position: readonly number[],
+  rotation: readonly number[],
+  fov: number,
+  aspect: number,
+  ndc: readonly [number, number],
+  amount: number,
+  pivot: readonly number[] = ORIGIN,
+): { position: Vec3 } {
+  const pos = vec(position);
+  const q = quaternionFromDegrees(rotation);
+  const forward = new Vector3(0, 0, -1).applyQuaternion(q);
+  const tan = Math.tan(MathUtils.degToRad(fov) / 2);
+  const x = clamp(ndc[0], -1, 1) * tan * aspect;
+  const y = clamp(ndc[1], -1, 1) * tan;
+  const ray = new Vector3(x, y, -1).normalize().applyQuaternion(q);
+  const depth = vec(pivot).sub(pos).dot(forward);
+  // A pivot behind the camera gives no depth to aim at: the plain dolly does.
+  if (!(depth > MIN_DOLLY_DISTANCE)) return dollyCamera(position, rotation, amount, pivot);
+  const along = depth / ray.dot(forward);
+  const step = clamp(amount * along, -0.5 * along, 0.5 * along);
+  if (depth - step * ray.dot(forward) < MIN_DOLLY_DISTANCE) return { position: toVec3(pos) };
+  return { position: toVec3(pos.addScaledVector(ray, step)) };
+}

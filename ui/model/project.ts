@@ -133,6 +133,11 @@ export interface Device {
   /** 0–1: 1 fully open, 0 closed. */
   lidOpen: number;
   visible: boolean;
+  /**
+   * Locked: the viewport neither selects nor moves the device; the panels still edit it.
+   * Only written when set, so files without it (all older ones) read as unlocked.
+   */
+  locked?: boolean;
 }
 
 export interface Project {

@@ -53,15 +53,18 @@ function chooseInBrowser(): Promise<File | null> {
  * Lets the user choose a picture. Resolves with its data URL, or null when the choice was
  * cancelled; rejects with a message to show when the file cannot be read as an image.
  */
-export async function pickImage(title?: string): Promise<string | null> {
-  if (!inDesktopShell()) {
-    const file = await chooseInBrowser();
-    return file ? checkedImage(file) : null;
-  }
-  const path = await openDialog({
-    title,
-    filters: [{ name: "Imagens", extensions: EXTENSIONS }],
-  });
+export async function pickImage(title?: string, filterName?: string): Promise<string | null> {
+  const file = inDesktopShell() ? await pickImageFile(title, filterName) : await chooseInBrowser();
+  return file ? checkedImage(file) : null;
+}
+
+/**
+ * The shell's own open dialog for a picture: the caller's (translated) title, only picture
+ * files shown, starting where the user last chose a file. Resolves with the file read, or null
+ * when the choice was cancelled; rejects with UNREADABLE_IMAGE when it cannot be read.
+ */
+export async function pickImageFile(title?: string, filterName = "Imagens"): Promise<File | null> {
+  const path = await openDialog({ title, filters: [{ name: filterName, extensions: EXTENSIONS }] });
   if (!path) return null;
   const ext = path.slice(path.lastIndexOf(".") + 1).toLowerCase();
   let bytes: Uint8Array;
@@ -70,5 +73,6 @@ export async function pickImage(title?: string): Promise<string | null> {
   } catch {
     throw new Error(UNREADABLE_IMAGE);
   }
-  return checkedImage(new Blob([bytes as BlobPart], { type: MIME[ext] ?? "image/*" }));
+  const name = path.slice(path.lastIndexOf("/") + 1);
+  return new File([bytes as BlobPart], name, { type: MIME[ext] ?? "image/*" });
 }

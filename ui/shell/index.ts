@@ -5,5 +5,5 @@ export * from "./commands";
 export * from "./plugins";
 export * from "./types";
 export { warmUpMedia } from "./media";
-export { pickImage, UNREADABLE_IMAGE } from "./imagePicker";
+export { pickImage, pickImageFile, UNREADABLE_IMAGE } from "./imagePicker";
 export * from "./updater";

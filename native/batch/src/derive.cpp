@@ -54,9 +54,8 @@ Result<Picture> probe_picture(const std::filesystem::path& file) {
 
 }  // namespace
 
-Result<std::string> derive_project(const std::string& base_text, const Variant& variant,
-                                   const Catalog& catalog) {
-  auto file = Json::parse(base_text, nullptr, false);
+Result<Json> derive_project(const Json& base, const Variant& variant, const Catalog& catalog) {
+  Json file = base;
   if (!file.is_object() || !file.contains("project")) {
     return fail("não é um projeto do Pravelin");
   }
@@ -102,16 +101,19 @@ Result<std::string> derive_project(const std::string& base_text, const Variant& 
   if (variant.duration) {
     project["duration"] = *variant.duration;
   }
-  return file.dump(2) + "\n";
+  return file;
 }
 
-std::uint64_t frame_count(const std::string& derived_text, std::uint32_t fps) {
-  const auto file = Json::parse(derived_text, nullptr, false);
+double project_duration(const Json& file) {
   double duration = 0.1;
   if (file.is_object() && file.contains("project") && file["project"].contains("duration") &&
       file["project"]["duration"].is_number()) {
     duration = std::max(0.1, file["project"]["duration"].get<double>());
   }
+  return duration;
+}
+
+std::uint64_t frame_count(double duration, std::uint32_t fps) {
   return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(std::floor(duration * fps + 0.5)));
 }
 

@@ -11,13 +11,15 @@
 
 namespace pravelin::batch {
 
-// The base project file's text with `variant` applied (two-space indented, as
-// the editor saves). Screen pictures are embedded as data URLs; a device
-// showing a site gets {"type": "site", "url"} until its recording is attached.
-Result<std::string> derive_project(const std::string& base_text, const Variant& variant,
-                                   const Catalog& catalog);
+// The base project file (parsed once for every variant) with `variant`
+// applied. Screen pictures are embedded as data URLs; a device showing a site
+// gets {"type": "site", "url"} until its recording is attached.
+Result<Json> derive_project(const Json& base, const Variant& variant, const Catalog& catalog);
 
-// How many frames the variant's export has (the page's own count).
-std::uint64_t frame_count(const std::string& derived_text, std::uint32_t fps);
+// The project's duration in seconds, as the page reads it.
+double project_duration(const Json& file);
+
+// How many frames an export of `duration` seconds has (the page's own count).
+std::uint64_t frame_count(double duration, std::uint32_t fps);
 
 }  // namespace pravelin::batch

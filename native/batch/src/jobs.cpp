@@ -14,19 +14,25 @@ namespace pravelin::batch {
 namespace fs = std::filesystem;
 
 Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog) {
-  auto base = read_file(plan.project);
-  if (!base) {
+  auto base_text = read_file(plan.project);
+  if (!base_text) {
     return fail("$.project: projeto não encontrado: " + plan.project.string());
   }
+  auto base = std::make_shared<const Json>(Json::parse(*base_text, nullptr, false));
+  base_text = std::string();
+  const auto shared_catalog = std::make_shared<const Catalog>(catalog);
   std::vector<Job> jobs;
+  jobs.reserve(plan.variants.size());
   for (const auto& variant : plan.variants) {
+    Job job;
+    job.variant = variant;
+    job.base = base;
+    job.catalog = shared_catalog;
     auto derived = derive_project(*base, variant, catalog);
     if (!derived) {
       return fail(variant.where + ": " + derived.error());
     }
-    Job job;
-    job.variant = variant;
-    job.derived = std::move(*derived);
+    job.duration = project_duration(*derived);
     job.output = plan.folder / variant.output;
     const std::string stem = fs::path(variant.output).stem().string();
     job.project = plan.folder / "projetos" / (stem + ".pravelin");
@@ -34,19 +40,33 @@ Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog) {
     job.log_file = plan.folder / "projetos" / (stem + ".log");
     // A site counts by its address and screen geometry, not by the bytes of
     // its recording: a page filmed again is the same input.
-    std::string inputs = job.derived + "\n" + variant.format + " " +
-                         std::to_string(variant.height) + " " + std::to_string(variant.fps) + "\n";
+    Sha256 inputs;
+    inputs.update(derived->dump(2));
+    derived = Json();
+    inputs.update("\n\n" + variant.format + " " + std::to_string(variant.height) + " " +
+                  std::to_string(variant.fps) + "\n");
     for (const auto& change : variant.devices) {
       if (change.site) {
         job.sites.emplace_back(change.device, *change.site);
-        inputs += "site " + std::to_string(change.device) + " " + change.site->text() + "\n";
+        inputs.update("site " + std::to_string(change.device) + " " + change.site->text() + "\n");
       }
     }
     job.complete = job.sites.empty();
-    job.stamp = sha256_hex(inputs);
+    job.stamp = inputs.hex();
     jobs.push_back(std::move(job));
   }
   return jobs;
+}
+
+Result<std::string> derived_text(const Job& job) {
+  auto file = derive_project(*job.base, job.variant, *job.catalog);
+  if (!file) {
+    return file.failure();
+  }
+  for (const auto& [device, media] : job.site_media) {
+    (*file)["project"]["devices"][device]["media"] = *media;
+  }
+  return file->dump(2) + "\n";
 }
 
 Status check_writable(const fs::path& folder) {
@@ -65,10 +85,14 @@ Status write_projects(const std::vector<Job>& jobs) {
     if (!job.complete) {
       continue;
     }
-    if (auto current = read_file(job.project); current && *current == job.derived) {
+    auto text = derived_text(job);
+    if (!text) {
+      return fail(job.variant.where + ": " + text.error());
+    }
+    if (auto current = read_file(job.project); current && *current == *text) {
       continue;
     }
-    if (auto status = write_file_atomic(job.project, job.derived); !status) {
+    if (auto status = write_file_atomic(job.project, *text); !status) {
       return status;
     }
   }
@@ -102,11 +126,6 @@ std::string summary_line(const Job& job, const std::string& status, double secon
     line["message"] = message;
   }
   return line.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
-}
-
-std::vector<std::string> xvfb_command(unsigned slot) {
-  const unsigned first = 100 + (static_cast<unsigned>(::getpid()) % 500) * 16 + slot % 16;
-  return {"xvfb-run", "-a", "-n", std::to_string(first)};
 }
 
 std::vector<std::string> export_command(const fs::path& pravelin, const Job& job) {

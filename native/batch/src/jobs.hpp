@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,22 +21,32 @@ namespace pravelin::batch {
 
 struct Job {
   Variant variant;
-  std::string derived;            // the derived project's text
+  // What the derived project is made from, when it is written: the base
+  // project parsed once for every job, and the recordings attached so far
+  // (device → its media). Jobs keep no copy of the project each.
+  std::shared_ptr<const Json> base;
+  std::shared_ptr<const Catalog> catalog;
+  std::vector<std::pair<std::size_t, std::shared_ptr<const Json>>> site_media;
+  double duration = 0;            // seconds, of the derived project
   std::filesystem::path project;  // where it is written
   std::filesystem::path output;   // the final file
   std::filesystem::path stamp_file;
   std::filesystem::path log_file;
   std::string stamp;  // SHA-256 of everything the output depends on
-  // The devices showing a recorded site. `derived` holds only their addresses
-  // until the recordings are attached (`complete`); a recording that failed
+  // The devices showing a recorded site. The derived project holds only their
+  // addresses until the recordings are attached (`complete`); a recording that failed
   // leaves the reason in `failed` and the variant is not rendered.
   std::vector<std::pair<std::size_t, SiteKey>> sites;
   bool complete = true;
   std::string failed;
 };
 
-// The jobs of `plan`, derived projects made in memory (nothing written).
+// The jobs of `plan`, each derived project made once to check it and stamp
+// it (nothing written).
 Result<std::vector<Job>> make_jobs(const Plan& plan, const Catalog& catalog);
+
+// The derived project's text (two-space indented, as the editor saves).
+Result<std::string> derived_text(const Job& job);
 
 // The folder can be made and written to.
 Status check_writable(const std::filesystem::path& folder);
@@ -53,12 +64,6 @@ void forget_done(const Job& job);
 // One line of resumo.jsonl.
 std::string summary_line(const Job& job, const std::string& status, double seconds,
                          const std::string& message);
-
-// `xvfb-run` for the `slot`-th of several programs started side by side: each
-// searches for a free display from a number of its own (spread by this
-// program's id too), since two that start from the same number at the same
-// moment can both pick it, and one then fails with "cannot open display".
-std::vector<std::string> xvfb_command(unsigned slot);
 
 // The headless export's command line (without a display wrapper).
 std::vector<std::string> export_command(const std::filesystem::path& pravelin, const Job& job);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "common/files.hpp"
 #include "common/process.hpp"
+#include "display.hpp"
 
 namespace pravelin::batch {
 
@@ -32,8 +32,8 @@ extern "C" void on_stop(int signo) {
 struct Running {
   std::size_t job = 0;
   unsigned slot = 0;
-  pid_t pid = -1;
-  int out_fd = -1;
+  std::optional<VirtualDisplay> display;  // outlives the export it serves
+  Child child;
   std::string output;
   Clock::time_point started;
 };
@@ -42,52 +42,24 @@ struct Running {
 // with this program; standard output to a pipe, standard error to the log.
 Result<Running> start(const Job& job, std::size_t index, unsigned slot,
                       const std::filesystem::path& folders, const LocalOptions& options) {
-  std::vector<std::string> args;
-  if (options.under_xvfb) {
-    args = xvfb_command(slot);
-  }
-  for (auto& arg : export_command(options.pravelin, job)) {
-    args.push_back(std::move(arg));
-  }
-  const auto argv = exec_array(args);
+  Running run{index, slot, std::nullopt, {}, {}, Clock::now()};
   // Data and cache folders per slot.
   const auto slot_dir = folders / ("vaga-" + std::to_string(slot));
-  auto env_text = environment_with_folders(slot_dir / "data", slot_dir / "cache");
-  const auto envp = exec_array(env_text);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return fail(std::string("pipe: ") + std::strerror(errno));
+  Command command(export_command(options.pravelin, job));
+  command.environment = environment_with_folders(slot_dir / "data", slot_dir / "cache");
+  if (options.under_xvfb) {
+    auto display = VirtualDisplay::start();
+    if (!display) return display.failure();
+    run.display = std::move(*display);
+    command.environment = with_display(std::move(*command.environment), run.display->name());
   }
-  const int log = ::open(job.log_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  const int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) {
-      ::_exit(127);
-    }
-    ::dup2(null_in, STDIN_FILENO);
-    ::dup2(fds[1], STDOUT_FILENO);
-    if (log >= 0) {
-      ::dup2(log, STDERR_FILENO);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvpe(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::close(fds[1]);
-  if (log >= 0) ::close(log);
-  if (null_in >= 0) ::close(null_in);
-  if (pid < 0) {
-    ::close(fds[0]);
-    return fail(std::string("fork: ") + std::strerror(errno));
-  }
-  ::setpgid(pid, pid);
-  return Running{index, slot, pid, fds[0], {}, Clock::now()};
+  command.error = Stream::file;
+  command.error_file = job.log_file;
+  command.own_group = true;
+  auto child = Child::start(command);
+  if (!child) return child.failure();
+  run.child = std::move(*child);
+  return run;
 }
 
 std::string result_line(const std::string& output) {
@@ -236,7 +208,7 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
       running.push_back(std::move(*run));
     }
     std::vector<pollfd> fds{{g_stop_pipe[0], POLLIN, 0}};
-    for (const auto& run : running) fds.push_back({run.out_fd, POLLIN, 0});
+    for (auto& run : running) fds.push_back({run.child.output().get(), POLLIN, 0});
     if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
     if (fds[0].revents & POLLIN) {
       stopped = true;
@@ -252,7 +224,7 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
         continue;
       }
       char buffer[4096];
-      const auto n = ::read(running[i].out_fd, buffer, sizeof buffer);
+      const auto n = ::read(running[i].child.output().get(), buffer, sizeof buffer);
       if (n > 0) {
         running[i].output.append(buffer, static_cast<std::size_t>(n));
         ++i;
@@ -262,26 +234,20 @@ int run_local(std::vector<Job>& jobs, const LocalOptions& options) {
         ++i;
         continue;
       }
-      ::close(running[i].out_fd);
-      int status = 0;
-      ::waitpid(running[i].pid, &status, 0);
-      ::kill(-running[i].pid, SIGKILL);  // web processes left behind
-      finish(running[i], status);
+      running[i].child.output().reset();
+      finish(running[i], running[i].child.wait());  // its web processes go with its group
       busy[running[i].slot] = false;
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
   if (stopped) {
-    for (auto& run : running) {
-      ::kill(-run.pid, SIGTERM);
-    }
+    for (auto& run : running) run.child.signal(SIGTERM);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     for (auto& run : running) {
-      ::kill(-run.pid, SIGKILL);
-      ::waitpid(run.pid, nullptr, 0);
-      ::close(run.out_fd);
+      run.child.stop(std::chrono::milliseconds(0));
       summary[run.job] = summary_line(jobs[run.job], "interrompida", 0, "");
     }
+    running.clear();
   }
 
   if (folders != "/tmp") {

@@ -12,7 +12,7 @@ namespace pravelin::batch {
 struct LocalOptions {
   std::filesystem::path pravelin;  // the program
   unsigned parallel = 2;
-  bool under_xvfb = false;        // no display: each export runs under xvfb-run
+  bool under_xvfb = false;        // no display: each export gets a virtual display of its own
   std::filesystem::path summary;  // resumo.jsonl
 };
 

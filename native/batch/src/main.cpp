@@ -8,20 +8,20 @@
 // window or loads WebKit itself, so it starts at once, runs on a cluster's
 // login node or in the join step without a display, and starts every export
 // as an ordinary headless `pravelin` run.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/files.hpp"
 #include "common/parse.hpp"
+#include "common/process.hpp"
 #include "jobs.hpp"
 #include "local.hpp"
 #include "plan.hpp"
@@ -54,33 +54,20 @@ std::optional<fs::path> first_program(const std::vector<fs::path>& candidates) {
 }
 
 // The model service every local export shares, on a free loopback port; gone
-// with this program.
-pid_t start_model_service(const fs::path& acervo) {
-  int fds[2];
-  if (::pipe(fds) != 0) return -1;
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(fds[1], STDOUT_FILENO);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
-    ::dup2(null_fd, STDERR_FILENO);
-    ::execl(acervo.c_str(), acervo.c_str(), "--host", "127.0.0.1", "--port", "0", nullptr);
-    ::_exit(127);
-  }
-  ::close(fds[1]);
+// with this program. It prints its address once it listens.
+std::optional<pravelin::Child> start_model_service(const fs::path& acervo) {
+  pravelin::Command command{{acervo.string(), "--host", "127.0.0.1", "--port", "0"}};
+  command.error = pravelin::Stream::null;
+  command.death_signal = SIGTERM;
+  auto child = pravelin::Child::start(command);
+  if (!child) return std::nullopt;
   std::string line;
   char c = 0;
-  while (::read(fds[0], &c, 1) == 1 && c != '\n') line += c;
-  ::close(fds[0]);
-  if (!line.starts_with("http")) {
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-  }
+  while (::read(child->output().get(), &c, 1) == 1 && c != '\n') line += c;
+  child->output().reset();
+  if (!line.starts_with("http")) return std::nullopt;  // stopped with its owner
   ::setenv("PRAVELIN_API_BASE", line.c_str(), 1);
-  return pid;
+  return std::move(*child);
 }
 
 int refuse(const std::string& message) {
@@ -194,7 +181,7 @@ int main(int argc, char** argv) {
     return run_slurm(*jobs, *plan, slurm);
   }
 
-  pid_t service = -1;
+  std::optional<pravelin::Child> service;
   if (std::getenv("PRAVELIN_API_BASE") == nullptr) {
     if (const auto acervo = first_program({here / "acervo", here / "../../acervo/acervo"})) {
       service = start_model_service(*acervo);
@@ -206,9 +193,6 @@ int main(int argc, char** argv) {
   options.under_xvfb = under_xvfb;
   options.summary = plan->folder / "resumo.jsonl";
   const int status = run_local(*jobs, options);
-  if (service > 0) {
-    ::kill(service, SIGTERM);
-    ::waitpid(service, nullptr, 0);
-  }
+  if (service) service->stop(std::chrono::seconds(2));
   return status;
 }

@@ -452,6 +452,9 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
   }
 
   std::map<std::string, std::string> outputs;  // name → where
+  // The derived project, stamp and log of a variant are named by its output's
+  // stem (projetos/<stem>.pravelin): two outputs may not share one.
+  std::map<std::string, std::pair<std::string, std::string>> stems;  // stem → (name, where)
   for (std::size_t index = 0; index < combinations.size(); ++index) {
     Variant variant;
     variant.index = index;
@@ -550,6 +553,13 @@ Result<Plan> parse_plan(const Json& json, const fs::path& file, const Catalog& c
     } else if (const auto [it, fresh] = outputs.emplace(*name, variant.where); !fresh) {
       problems.add("$.output.name", "duas variações gravariam o mesmo arquivo \"" + *name +
                                         "\": " + it->second + " e " + variant.where);
+    } else if (const auto [same, free] =
+                   stems.try_emplace(fs::path(*name).stem().string(), *name, variant.where);
+               !free) {
+      problems.add("$.output.name", "\"" + same->second.first + "\" e \"" + *name +
+                                        "\" dividiriam o projeto derivado projetos/" + same->first +
+                                        ".pravelin: " + same->second.second + " e " +
+                                        variant.where + " (ponha {format} no nome)");
     }
     variant.output = *name;
     plan.variants.push_back(std::move(variant));

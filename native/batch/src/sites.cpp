@@ -1,14 +1,13 @@
 #include "sites.hpp"
 
-#include <fcntl.h>
 #include <glib.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "common/files.hpp"
 #include "common/gobject.hpp"
 #include "common/process.hpp"
+#include "display.hpp"
 
 namespace pravelin::batch {
 
@@ -74,49 +74,29 @@ std::string message_of(const fs::path& log, int status) {
   if (WIFSIGNALED(status)) {
     return "o gravador terminou pelo sinal " + std::to_string(WTERMSIG(status));
   }
-  return "o gravador saiu com o código " + std::to_string(WEXITSTATUS(status));
+  return "o gravador " + status_text(status);
 }
 
 struct Started {
-  pid_t pid = -1;
   std::size_t site = 0;
   fs::path video;
   fs::path log;
   Clock::time_point since;
+  std::optional<VirtualDisplay> display;  // outlives the recorder it serves
+  Child child;
 };
 
-// Runs the recorder without a shell: standard input from /dev/null, standard
-// error to `log`; it dies with this program.
-Result<pid_t> spawn(const std::vector<std::string>& command, const fs::path& log) {
-  std::vector<std::string> args = command;
-  const auto argv = exec_array(args);
-  const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (err < 0 || null_fd < 0) {
-    if (err >= 0) ::close(err);
-    if (null_fd >= 0) ::close(null_fd);
-    return fail("não foi possível preparar a gravação: " + std::string(std::strerror(errno)));
-  }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(null_fd, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::execvp(argv[0], argv.data());
-    const std::string why =
-        std::string("não foi possível iniciar ") + argv[0] + ": " + std::strerror(errno) + "\n";
-    [[maybe_unused]] const auto n = ::write(STDERR_FILENO, why.data(), why.size());
-    ::_exit(127);
-  }
-  ::close(err);
-  ::close(null_fd);
-  if (pid < 0) {
-    return fail("fork: " + std::string(std::strerror(errno)));
-  }
-  return pid;
+// Runs the recorder without a shell: standard input and output on /dev/null,
+// standard error to `log`; it dies with this program.
+Result<Child> spawn(std::vector<std::string> args, const fs::path& log,
+                    const std::optional<VirtualDisplay>& display) {
+  Command command{std::move(args)};
+  if (display) command.environment = with_display(current_environment(), display->name());
+  command.output = Stream::null;
+  command.error = Stream::file;
+  command.error_file = log;
+  command.death_signal = SIGTERM;
+  return Child::start(command);
 }
 
 }  // namespace
@@ -133,11 +113,8 @@ std::vector<SiteKey> sites_to_record(const std::vector<Job>& jobs) {
 }
 
 std::vector<std::string> recorder_command(const RecorderOptions& options, const SiteKey& site,
-                                          const fs::path& output, unsigned slot) {
+                                          const fs::path& output) {
   std::vector<std::string> command;
-  if (options.under_xvfb) {
-    command = xvfb_command(slot);
-  }
   command.push_back(options.pagereel.string());
   command.push_back(site.url);
   for (auto& arg : site.geometry_args()) command.push_back(std::move(arg));
@@ -164,25 +141,35 @@ Recordings record_sites(const std::vector<SiteKey>& sites, const RecorderOptions
   while (next < sites.size() || !running.empty()) {
     while (running.size() < std::max(1U, options.parallel) && next < sites.size()) {
       const std::size_t index = next++;
-      Started started{-1, index, folder / (std::to_string(index) + ".mp4"),
-                      folder / (std::to_string(index) + ".err"), Clock::now()};
-      auto pid = spawn(
-          recorder_command(options, sites[index], started.video, static_cast<unsigned>(index)),
-          started.log);
-      if (!pid) {
-        recordings.emplace(sites[index], pid.failure());
+      Started started{index,
+                      folder / (std::to_string(index) + ".mp4"),
+                      folder / (std::to_string(index) + ".err"),
+                      Clock::now(),
+                      std::nullopt,
+                      {}};
+      if (options.under_xvfb) {
+        auto display = VirtualDisplay::start();
+        if (!display) {
+          recordings.emplace(sites[index], display.failure());
+          continue;
+        }
+        started.display = std::move(*display);
+      }
+      auto child = spawn(recorder_command(options, sites[index], started.video), started.log,
+                         started.display);
+      if (!child) {
+        recordings.emplace(sites[index], child.failure());
         continue;
       }
-      started.pid = *pid;
+      started.child = std::move(*child);
       running.push_back(std::move(started));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (auto it = running.begin(); it != running.end();) {
-      int status = 0;
-      if (::waitpid(it->pid, &status, WNOHANG) == 0) {
+      const auto status = it->child.poll();
+      if (!status) {
         if (Clock::now() - it->since > options.time_limit) {
-          ::kill(it->pid, SIGTERM);
-          ::waitpid(it->pid, &status, 0);
+          it->child.stop(std::chrono::seconds(5));
           recordings.emplace(sites[it->site], fail("a gravação passou do tempo limite"));
           it = running.erase(it);
           continue;
@@ -191,10 +178,10 @@ Recordings record_sites(const std::vector<SiteKey>& sites, const RecorderOptions
         continue;
       }
       const SiteKey& site = sites[it->site];
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0) {
         recordings.emplace(site, read_recording(site, it->video));
       } else {
-        recordings.emplace(site, fail(message_of(it->log, status)));
+        recordings.emplace(site, fail(message_of(it->log, *status)));
       }
       it = running.erase(it);
     }
@@ -205,6 +192,8 @@ Recordings record_sites(const std::vector<SiteKey>& sites, const RecorderOptions
 }
 
 void attach_recordings(std::vector<Job>& jobs, const Recordings& recordings) {
+  // One media value per recording, shared by every job that shows it.
+  std::map<SiteKey, std::shared_ptr<const Json>> media;
   for (auto& job : jobs) {
     if (job.complete || !job.failed.empty()) {
       continue;
@@ -222,17 +211,19 @@ void attach_recordings(std::vector<Job>& jobs, const Recordings& recordings) {
     if (!all_made || !job.failed.empty()) {
       continue;
     }
-    auto file = Json::parse(job.derived, nullptr, false);
     for (const auto& [device, site] : job.sites) {
-      const Recording& recording = *recordings.at(site);
-      file["project"]["devices"][device]["media"] = Json{{"type", "site"},
-                                                         {"url", site.url},
-                                                         {"video", recording.video},
-                                                         {"width", recording.width},
-                                                         {"height", recording.height},
-                                                         {"duration", recording.duration}};
+      auto& shared = media[site];
+      if (!shared) {
+        const Recording& recording = *recordings.at(site);
+        shared = std::make_shared<const Json>(Json{{"type", "site"},
+                                                   {"url", site.url},
+                                                   {"video", recording.video},
+                                                   {"width", recording.width},
+                                                   {"height", recording.height},
+                                                   {"duration", recording.duration}});
+      }
+      job.site_media.emplace_back(device, shared);
     }
-    job.derived = file.dump(2) + "\n";
     job.complete = true;
   }
 }

@@ -20,7 +20,7 @@ namespace pravelin::batch {
 
 struct RecorderOptions {
   std::filesystem::path pagereel;  // the recorder
-  bool under_xvfb = false;         // no display: it runs under xvfb-run
+  bool under_xvfb = false;         // no display: each gets a virtual display of its own
   unsigned parallel = 2;           // recordings at a time
   // The recorder gives up on a page after 45 s by itself; this only stops one
   // that hangs.
@@ -40,10 +40,9 @@ using Recordings = std::map<SiteKey, Result<Recording>>;
 // The distinct sites of the jobs that will render (not up to date, not failed).
 std::vector<SiteKey> sites_to_record(const std::vector<Job>& jobs);
 
-// The recorder's command line for one site, the address passed as one argument;
-// `slot` tells recorders started side by side apart (their displays).
+// The recorder's command line for one site, the address passed as one argument.
 std::vector<std::string> recorder_command(const RecorderOptions& options, const SiteKey& site,
-                                          const std::filesystem::path& output, unsigned slot);
+                                          const std::filesystem::path& output);
 
 // Records every site, at most `options.parallel` at a time: the recording, or
 // the recorder's own message.

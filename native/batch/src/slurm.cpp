@@ -1,14 +1,15 @@
 #include "slurm.hpp"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "common/files.hpp"
+#include "common/process.hpp"
 #include "derive.hpp"
 #include "join/join.hpp"
 
@@ -49,49 +50,36 @@ bool tsv_safe(const std::string& text) {
 }
 
 // Runs a program; its standard output, or the failure with its standard error.
+// Both are read together: a program may fill either pipe before it ends.
 Result<std::string> capture(const std::vector<std::string>& args, const fs::path& cwd) {
-  int out[2];
-  int err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) {
-    return fail(std::string("pipe: ") + std::strerror(errno));
+  Command command{args};
+  command.folder = cwd;
+  auto finished = run(command);
+  if (!finished) {
+    if (errno == ENOENT) {
+      return fail(args[0] +
+                  " não encontrado: instale o Slurm (slurm-client) ou rode o lote sem --slurm");
+    }
+    return finished.failure();
   }
-  std::vector<std::string> copy = args;
-  std::vector<char*> argv;
-  argv.reserve(copy.size() + 1);
-  for (auto& arg : copy) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(err[1], STDERR_FILENO);
-    ::close(out[0]);
-    ::close(err[0]);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  ::close(err[1]);
-  std::string stdout_text;
-  std::string stderr_text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-    stdout_text.append(buffer, static_cast<std::size_t>(n));
-  for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;)
-    stderr_text.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  ::close(err[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+  if (!finished->succeeded()) {
+    std::string text = std::move(finished->err);
+    while (!text.empty() && text.back() == '\n') text.pop_back();
     return fail(args[0] +
-                " não encontrado: instale o Slurm (slurm-client) ou rode o lote sem --slurm");
+                " recusou o trabalho: " + (text.empty() ? status_text(finished->status) : text));
   }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    while (!stderr_text.empty() && stderr_text.back() == '\n') stderr_text.pop_back();
-    return fail(args[0] + " recusou o trabalho: " + stderr_text);
+  return std::move(finished->out);
+}
+
+// The job id `sbatch --parsable` printed ("<id>" or "<id>;<cluster>").
+Result<std::string> job_id(const std::string& printed) {
+  const std::string id = printed.substr(0, printed.find_first_of(";\n"));
+  if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) {
+    std::string shown = printed.substr(0, 200);
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    return fail("sbatch não informou o número do trabalho (escreveu \"" + shown + "\")");
   }
-  return stdout_text;
+  return id;
 }
 
 }  // namespace
@@ -124,7 +112,7 @@ Result<SlurmFiles> slurm_files(const std::vector<Job>& jobs, const Plan& plan,
     }
     const std::string stem = fs::path(job.variant.output).stem().string();
     const std::string ext = job.output.extension().string();
-    const auto count = frame_count(job.derived, job.variant.fps);
+    const auto count = frame_count(job.duration, job.variant.fps);
     const auto ranges = ranges_of(count, options.shards);
     for (std::size_t k = 0; k < ranges.size(); ++k) {
       char name[32];
@@ -230,25 +218,29 @@ int run_slurm(const std::vector<Job>& jobs, const Plan& plan, const SlurmOptions
   std::string render_id;
   if (files->task_count > 0) {
     auto submitted = capture(render_args, dir);
-    if (!submitted) {
-      std::printf("erro %s\n", submitted.error().c_str());
+    auto id = submitted ? job_id(*submitted) : submitted.failure();
+    if (!id) {
+      // Without its id the join cannot wait for the array.
+      std::printf("erro %s\n", id.error().c_str());
       return 1;
     }
-    render_id = submitted->substr(0, submitted->find_first_of(";\n"));
+    render_id = *id;
   }
   std::vector<std::string> join_args = {"sbatch", "--parsable"};
   if (!render_id.empty()) join_args.push_back("--dependency=afterok:" + render_id);
   join_args.push_back("join.sbatch");
   auto joined = capture(join_args, dir);
-  if (!joined) {
-    if (!render_id.empty()) capture({"scancel", render_id}, dir);
-    std::printf("erro %s\n", joined.error().c_str());
+  auto join_id = joined ? job_id(*joined) : joined.failure();
+  if (!join_id) {
+    if (!render_id.empty()) {
+      (void)capture({"scancel", render_id}, dir);  // best effort: the message says what failed
+    }
+    std::printf("erro %s\n", join_id.error().c_str());
     return 1;
   }
-  const std::string join_id = joined->substr(0, joined->find_first_of(";\n"));
   std::printf(
       "ok enviado ao Slurm: %zu tarefas no trabalho %s, junção no trabalho %s; resumo em %s\n",
-      files->task_count, render_id.empty() ? "-" : render_id.c_str(), join_id.c_str(),
+      files->task_count, render_id.empty() ? "-" : render_id.c_str(), join_id->c_str(),
       (plan.folder / "resumo.jsonl").c_str());
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 
 #include "common/testing/temp_dir.hpp"
@@ -66,6 +67,11 @@ TEST(Plan, RefusesBadPlansNamingEveryProblem) {
       {"{" + head + R"("variants":[{"color":"Preto"},{"color":"#111111"}]})",
        "$.output.name: duas variações gravariam o mesmo arquivo \"phone-a-Preto.mp4\": "
        "$.variants[0] e $.variants[1]"},
+      // Outputs sharing a stem would share their derived project, stamp and log.
+      {R"({"project":"base.pravelin","output":{"name":"x.{ext}"},)"
+       R"("matrix":{"f":[{"format":"prores"},{"format":"mp4","modelId":"phone-b"}]}})",
+       "$.output.name: \"x.mov\" e \"x.mp4\" dividiriam o projeto derivado projetos/x.pravelin: "
+       "$.matrix.f[0] e $.matrix.f[1] (ponha {format} no nome)"},
       {R"({"project":"base.pravelin","output":{"name":"{modelo}.mov"},"variants":[{}]})",
        "$.output.name: variável desconhecida no modelo de nome: {modelo}"},
       {R"({"project":"base.pravelin","output":{"name":"../{model}.mov"},"variants":[{}]})",
@@ -166,8 +172,8 @@ TEST(Jobs, AFinishedOutputIsSkippedUntilItsInputsChange) {
   auto jobs = jobs_for("1");
   ASSERT_TRUE(check_writable(f.dir.path()));
   ASSERT_TRUE(write_projects(jobs));
-  EXPECT_NE(jobs[0].derived.find("\"duration\": 1"), std::string::npos);
-  EXPECT_NE(jobs[1].derived.find("\"color\": \"#CCCCCC\""), std::string::npos);
+  EXPECT_NE(derived_text(jobs[0])->find("\"duration\": 1"), std::string::npos);
+  EXPECT_NE(derived_text(jobs[1])->find("\"color\": \"#CCCCCC\""), std::string::npos);
   EXPECT_FALSE(up_to_date(jobs[0]));  // never rendered
   std::ofstream(jobs[0].output) << "movie";
   EXPECT_FALSE(up_to_date(jobs[0]));  // a file of unknown origin is not taken as done
@@ -209,6 +215,47 @@ TEST(Slurm, TasksCoverEveryFrameRangeOfEveryVariant) {
             std::string::npos)
       << files->render;
   EXPECT_EQ(shell_quote("it's"), "'it'\\''s'");
+}
+
+TEST(Slurm, SubmissionReadsBothStreamsAndNeedsTheRenderJobId) {
+  const struct {
+    const char* sbatch;  // the body of a stand-in for sbatch
+    int status;
+    const char* calls;  // the arguments it was called with, one call a line
+  } cases[] = {
+      {"echo '41;main'", 0,
+       "--parsable render.sbatch\n--parsable --dependency=afterok:41 join.sbatch\n"},
+      // More than a pipe holds on standard error, then on standard output.
+      {"head -c 200000 /dev/zero | tr '\\0' x >&2; exit 1", 1, "--parsable render.sbatch\n"},
+      {"head -c 200000 /dev/zero | tr '\\0' x; exit 1", 1, "--parsable render.sbatch\n"},
+      // No job id: the join must not be submitted without its dependency.
+      {"true", 1, "--parsable render.sbatch\n"},
+      {"echo 'Submitted batch job'", 1, "--parsable render.sbatch\n"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    auto plan = f.parse(R"({"project":"base.pravelin","output":{"name":"{color}.mov"},)"
+                        R"("duration":0.25,"variants":[{"color":"Preto"}]})");
+    ASSERT_TRUE(plan) << plan.error();
+    auto jobs = make_jobs(*plan, test_catalog());
+    ASSERT_TRUE(jobs) << jobs.error();
+    const fs::path bin = f.dir.path() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "sbatch") << "#!/bin/sh\necho \"$@\" >> " << (f.dir.path() / "calls")
+                                  << "\n"
+                                  << c.sbatch << "\n";
+    fs::permissions(bin / "sbatch", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    ::setenv("PATH", (bin.string() + ":" + path).c_str(), 1);
+    SlurmOptions options;
+    options.pravelin = "/opt/pravelin";
+    options.batch = "/opt/pravelin-batch";
+    const int status = run_slurm(*jobs, *plan, options);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(status, c.status) << c.sbatch;
+    std::ifstream calls(f.dir.path() / "calls");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(calls), {}), c.calls) << c.sbatch;
+  }
 }
 
 TEST(Sites, AddressesAreWebAddressesWithAHost) {
@@ -266,16 +313,11 @@ TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
   EXPECT_EQ(texts, (std::vector<std::string>{"https://a.com/ 393 852 3 59",
                                              "https://a.com/ 412 915 2.625 0",
                                              "https://b.com/ 412 915 2.625 0"}));
-  auto command =
-      pravelin::batch::recorder_command({"/p/pagereel", true, 1, {}}, sites[0], "/t/0.mp4", 1);
-  ASSERT_EQ(command.size(), 11U);
-  // Side by side, each recorder searches for a display from a number of its own.
-  EXPECT_EQ(command[3], pravelin::batch::xvfb_command(1)[3]);
-  EXPECT_NE(pravelin::batch::xvfb_command(0)[3], pravelin::batch::xvfb_command(1)[3]);
-  command.erase(command.begin() + 2, command.begin() + 4);
-  EXPECT_EQ(command, (std::vector<std::string>{"xvfb-run", "-a", "/p/pagereel", "https://a.com/",
-                                               "393", "852", "3", "59", "/t/0.mp4"}));
-  const auto placeholder = Json::parse(jobs[0].derived)["project"]["devices"][0];
+  const auto command =
+      pravelin::batch::recorder_command({"/p/pagereel", true, 1, {}}, sites[0], "/t/0.mp4");
+  EXPECT_EQ(command, (std::vector<std::string>{"/p/pagereel", "https://a.com/", "393", "852", "3",
+                                               "59", "/t/0.mp4"}));
+  const auto placeholder = Json::parse(*derived_text(jobs[0]))["project"]["devices"][0];
   EXPECT_EQ(placeholder["media"], (Json{{"type", "site"}, {"url", "https://a.com/"}}));
   EXPECT_EQ(placeholder["siteTime"], 0);
   EXPECT_FALSE(jobs[0].complete);
@@ -289,7 +331,7 @@ TEST(Sites, OneRecordingPerAddressAndScreenAttachedToEveryVariantThatShowsIt) {
   recordings.emplace(sites[1], Recording{"data:video/mp4;base64,BBBB", 1082, 2402, 2});
   recordings.emplace(sites[2], pravelin::fail("não foi possível abrir https://b.com/"));
   attach_recordings(jobs, recordings);
-  const auto media = Json::parse(jobs[1].derived)["project"]["devices"][0]["media"];
+  const auto media = Json::parse(*derived_text(jobs[1]))["project"]["devices"][0]["media"];
   EXPECT_EQ(media, (Json{{"type", "site"},
                          {"url", "https://a.com/"},
                          {"video", "data:video/mp4;base64,AAAA"},

@@ -1,20 +1,14 @@
 #include "app/local_service.hpp"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace pravelin {
@@ -29,29 +23,7 @@ int remaining_ms(Clock::time_point deadline) {
   return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
-// Waits for `pid` to end, up to `limit`; true once it has been reaped.
-bool reap_within(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD)) {
-      return true;
-    }
-    if (Clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-void stop_process(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  if (!reap_within(pid, std::chrono::milliseconds(2000))) {
-    ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-}
+constexpr std::chrono::milliseconds kStopGrace{2000};
 
 }  // namespace
 
@@ -92,65 +64,27 @@ Result<std::unique_ptr<LocalService>> LocalService::start(const fs::path& progra
                                                           const std::string& host, int port,
                                                           const fs::path& log,
                                                           std::chrono::milliseconds wait) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) {
-    return fail(std::strerror(errno));
+  // The service must never outlive the shell, however the shell ends.
+  Command command{{program.string(), "--host", host, "--port", std::to_string(port)}};
+  command.error = Stream::file;
+  command.error_file = log;
+  auto started = Child::start(command);
+  if (!started && command.error == Stream::file) {
+    command.error = Stream::null;  // no log file: the service runs all the same
+    started = Child::start(command);
   }
-  int log_fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (log_fd < 0) {
-    log_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (!started) {
+    return started.failure();
   }
-  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-
-  // Everything the child needs is prepared before fork: after it, the child
-  // may only make async-signal-safe calls.
-  std::vector<std::string> args = {program.string(), "--host", host, "--port",
-                                   std::to_string(port)};
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (auto& a : args) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-  const pid_t parent = ::getpid();
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The service must never outlive the shell, however the shell ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) {
-      ::_exit(127);
-    }
-    ::dup2(null_fd, STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    ::dup2(log_fd, STDERR_FILENO);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // Descriptors the shell inherited without close-on-exec stay with it.
-    ::syscall(SYS_close_range, 3u, ~0u, 0u);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const int fork_errno = errno;
-  ::close(out[1]);
-  if (log_fd >= 0) {
-    ::close(log_fd);
-  }
-  if (null_fd >= 0) {
-    ::close(null_fd);
-  }
-  if (pid < 0) {
-    ::close(out[0]);
-    return fail(std::strerror(fork_errno));
-  }
+  Child child = std::move(*started);
+  Fd& out = child.output();
 
   // The service prints its address once it listens.
   std::string line;
   const auto deadline = Clock::now() + wait;
   bool ended = false;
   while (line.find('\n') == std::string::npos && !ended) {
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{out.get(), POLLIN, 0};
     const int ready = ::poll(&p, 1, remaining_ms(deadline));
     if (ready < 0 && errno == EINTR) {
       continue;
@@ -159,24 +93,24 @@ Result<std::unique_ptr<LocalService>> LocalService::start(const fs::path& progra
       break;  // out of time
     }
     char buffer[256];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(out.get(), buffer, sizeof buffer);
     if (n > 0) {
       line.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0 || errno != EINTR) {
       ended = true;
     }
   }
-  ::close(out[0]);
+  out.reset();
   const auto newline = line.find('\n');
   if (newline == std::string::npos) {
-    stop_process(pid);
+    child.stop(kStopGrace);
     return fail(ended ? "o programa terminou antes de escutar (veja " + log.string() + ")"
                       : "o programa não escutou a tempo");
   }
-  return std::unique_ptr<LocalService>(new LocalService(pid, line.substr(0, newline)));
+  return std::unique_ptr<LocalService>(new LocalService(std::move(child), line.substr(0, newline)));
 }
 
-LocalService::~LocalService() { stop_process(pid_); }
+LocalService::~LocalService() { child_.stop(kStopGrace); }
 
 std::unique_ptr<LocalService> ensure_local_service(const AppConfig& config, const fs::path& exe_dir,
                                                    const fs::path& log) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "common/process.hpp"
 #include "common/result.hpp"
 #include "lib/app_config.hpp"
 
@@ -46,12 +47,13 @@ class LocalService {
   LocalService& operator=(const LocalService&) = delete;
   ~LocalService();  // SIGTERM, a short wait, then SIGKILL; always reaped
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   const std::string& address() const { return address_; }
 
  private:
-  LocalService(pid_t pid, std::string address) : pid_(pid), address_(std::move(address)) {}
-  pid_t pid_;
+  LocalService(Child child, std::string address)
+      : child_(std::move(child)), address_(std::move(address)) {}
+  Child child_;
   std::string address_;
 };
 

@@ -6,11 +6,6 @@
 // "prores_begin", "prores_frame", "prores_finish", "prores_abort", and
 // "prores_frame_failed" for the page's direct frame path (frames/).
 //
-// How the shell wires it up (once, at start-up):
-//
-//   static pravelin::EncoderState encoder;  // lives as long as the process
-//   pravelin::register_prores_commands(table, ctx, encoder);
-//
 // "prores_frame" blocks while the encoder's input pipe is full: that is the
 // back-pressure that paces rendering to the encoder. The encoder is started
 // so that it dies with the shell (parent-death signal), and destroying the
@@ -26,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "common/process.hpp"
 #include "common/result.hpp"
 #include "lib/command.hpp"
 
@@ -79,10 +75,7 @@ class EncoderState {
 
  private:
   struct Session {
-    pid_t pid = -1;
-    int input = -1;  // the encoder's standard input; -1 once closed
-    int output = -1;
-    int error = -1;
+    Child child;  // its standard input, output and error on pipes
     std::uint64_t frames_written = 0;
     std::uint64_t frame_size = 0;
     std::string error_text;  // what the encoder wrote to standard error so far

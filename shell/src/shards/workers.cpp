@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,10 +62,8 @@ struct Worker {
   FrameRange range;
   fs::path out;
   fs::path home;  // its data and cache folders
-  pid_t pid = -1;
-  int stdout_fd = -1;
+  Child child;
   std::string output;
-  bool running = false;
   int status = 0;
 
   std::string result_line() const {
@@ -90,66 +87,28 @@ struct Worker {
 // Stops a worker and everything in its process group (its web processes):
 // SIGTERM, up to two seconds, then SIGKILL. Always reaped.
 void stop_worker(Worker& worker) {
-  if (worker.running) {
-    ::kill(-worker.pid, SIGTERM);
-    for (int i = 0; i < 40 && worker.running; ++i) {
-      if (::waitpid(worker.pid, &worker.status, WNOHANG) == worker.pid) {
-        worker.running = false;
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-    }
-    if (worker.running) {
-      ::kill(-worker.pid, SIGKILL);
-      ::waitpid(worker.pid, &worker.status, 0);
-      worker.running = false;
-    }
+  if (worker.child.running()) {
+    worker.status = worker.child.stop(std::chrono::seconds(2));
   }
-  ::kill(-worker.pid, SIGKILL);  // anything of its group still there
-  if (worker.stdout_fd >= 0) {
-    ::close(worker.stdout_fd);
-    worker.stdout_fd = -1;
-  }
+  worker.child.output().reset();
 }
 
 Status start_worker(Worker& worker, const std::vector<std::string>& base) {
   std::vector<std::string> args = base;
   args.insert(args.end(), {"--export", worker.out.string(), "--frames", worker.range.text()});
-  const auto argv = exec_array(args);
-  auto env_text = environment_with_folders(worker.home / "data", worker.home / "cache");
-  const auto envp = exec_array(env_text);
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    return fail(std::string("não foi possível iniciar um processo: ") + std::strerror(errno));
+  // Its own group, so stopping it reaches its web processes; gone with us.
+  Command command(std::move(args));
+  command.environment = environment_with_folders(worker.home / "data", worker.home / "cache");
+  command.program = "/proc/self/exe";
+  command.error = Stream::inherit;
+  command.own_group = true;
+  auto child = Child::start(command);
+  if (!child) {
+    return fail("não foi possível iniciar um processo: " + child.error());
   }
-  const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(fds[0]);
-    ::close(fds[1]);
-    return fail(std::string("não foi possível iniciar um processo: ") + std::strerror(errno));
-  }
-  if (pid == 0) {
-    // Its own group, so stopping it reaches its web processes; gone with us.
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) {
-      ::_exit(127);
-    }
-    ::dup2(fds[1], STDOUT_FILENO);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve("/proc/self/exe", argv.data(), envp.data());
-    ::_exit(127);
-  }
-  ::setpgid(pid, pid);
-  ::close(fds[1]);
-  worker.pid = pid;
-  worker.stdout_fd = fds[0];
-  worker.running = true;
+  worker.child = std::move(*child);
   std::fprintf(stderr, "[trabalhadores] parte %s: pid %d\n", worker.range.text().c_str(),
-               static_cast<int>(pid));
+               static_cast<int>(worker.child.pid()));
   return ok();
 }
 
@@ -159,12 +118,8 @@ std::string failure_of(const Worker& worker) {
   if (line.starts_with("erro ")) {
     return part + line.substr(5);
   }
-  if (WIFSIGNALED(worker.status)) {
-    return part + "o processo terminou pelo sinal " + std::to_string(WTERMSIG(worker.status)) +
-           " (" + strsignal(WTERMSIG(worker.status)) + ")";
-  }
-  return part + "o processo saiu com o código " + std::to_string(WEXITSTATUS(worker.status)) +
-         " sem resultado";
+  return part + "o processo " + status_text(worker.status) +
+         (WIFSIGNALED(worker.status) ? "" : " sem resultado");
 }
 
 bool succeeded(const Worker& worker) {
@@ -208,12 +163,12 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
       break;
     }
   }
-  while (outcome &&
-         std::any_of(workers.begin(), workers.end(), [](const Worker& w) { return w.running; })) {
+  while (outcome && std::any_of(workers.begin(), workers.end(),
+                                [](const Worker& w) { return w.child.running(); })) {
     std::vector<pollfd> fds{{g_signal_pipe[0], POLLIN, 0}};
-    for (const auto& worker : workers) {
-      if (worker.stdout_fd >= 0) {
-        fds.push_back({worker.stdout_fd, POLLIN, 0});
+    for (auto& worker : workers) {
+      if (worker.child.output()) {
+        fds.push_back({worker.child.output().get(), POLLIN, 0});
       }
     }
     if (::poll(fds.data(), fds.size(), 200) < 0 && errno != EINTR) {
@@ -228,20 +183,18 @@ Status run_workers(std::vector<Worker>& workers, const std::vector<std::string>&
     }
     std::size_t polled = 1;
     for (auto& worker : workers) {
-      if (worker.stdout_fd >= 0 && (fds[polled++].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      Fd& out = worker.child.output();
+      if (out && (fds[polled++].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
         char buffer[4096];
-        const auto n = ::read(worker.stdout_fd, buffer, sizeof buffer);
+        const auto n = ::read(out.get(), buffer, sizeof buffer);
         if (n > 0) {
           worker.output.append(buffer, static_cast<std::size_t>(n));
         } else if (n == 0) {
-          ::close(worker.stdout_fd);
-          worker.stdout_fd = -1;
+          out.reset();
         }
       }
-      if (worker.running && worker.stdout_fd < 0 &&
-          ::waitpid(worker.pid, &worker.status, 0) == worker.pid) {
-        worker.running = false;
-        ::kill(-worker.pid, SIGKILL);  // web processes the worker left behind
+      if (worker.child.running() && !out) {
+        worker.status = worker.child.wait();  // web processes left in its group go too
         if (!succeeded(worker)) {
           outcome = fail(failure_of(worker));
           break;

@@ -72,3 +72,12 @@ export function click(display, x, y) {
   });
   return { status: r.status, error: r.stderr };
 }
+
+/** Any xdotool command line on the display (key, type, mousemove, click --repeat …). */
+export function xdotool(display, args) {
+  const r = spawnSync("xdotool", args, {
+    encoding: "utf8",
+    env: { ...process.env, DISPLAY: display },
+  });
+  return { status: r.status, error: r.stderr };
+}

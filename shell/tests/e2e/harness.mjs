@@ -13,6 +13,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { once } from "node:events";
 import {
   mkdtempSync,
+  readdirSync,
   readFileSync,
   rmSync,
   statSync,
@@ -159,12 +160,19 @@ server.listen(0, "127.0.0.1");
 await once(server, "listening");
 const port = server.address().port;
 
+// Every process this test starts carries this mark in its environment (D-Bus
+// services too, through the daemon's), so the teardown can prove none is left.
+const runMark = `PRAVELIN_E2E_RUN=${process.pid}-${Date.now()}`;
+const [markName, markValue] = runMark.split("=");
+const marked = { ...process.env, [markName]: markValue };
+
 // ---- private X server
 async function startXvfb() {
   const xvfb = spawn(
     "Xvfb",
     ["-displayfd", "3", "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
     {
+      env: marked,
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     },
   );
@@ -180,8 +188,12 @@ const { xvfb, display } = await startXvfb();
 // ---- private D-Bus session (single-instance hand-over, file manager calls), when available
 async function startDbus() {
   if (spawnSync("sh", ["-c", "command -v dbus-daemon"]).status !== 0) return {};
+  // Its own process group: the services it starts (the accessibility bus
+  // launcher and its daemon) stay in it, and end with it at teardown.
   const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+    env: marked,
     stdio: ["ignore", "pipe", "ignore"],
+    detached: true,
   });
   let text = "";
   for await (const chunk of daemon.stdout) {
@@ -200,7 +212,7 @@ const context = { home, port, origin: `http://127.0.0.1:${port}/`, root, shellBi
 if (spec.prepare) await spec.prepare(context);
 
 const env = {
-  ...process.env,
+  ...marked,
   DISPLAY: display,
   HOME: home,
   XDG_DATA_HOME: path.join(home, ".local/share"),
@@ -303,23 +315,61 @@ if (!exited) {
 }
 // The web and GPU processes may outlive the shell for a moment and still write
 // under HOME (the shader cache): HOME is removed only once the group is empty.
-const groupAlive = () => {
+const groupAlive = (pid) => {
   try {
-    process.kill(-shell.pid, 0);
+    process.kill(-pid, 0);
     return true;
   } catch {
     return false;
   }
 };
-for (const signal of ["SIGTERM", "SIGKILL"]) {
-  if (!groupAlive()) break;
-  try {
-    process.kill(-shell.pid, signal);
-  } catch {}
-  for (let i = 0; i < 30 && groupAlive(); i++) await new Promise((r) => setTimeout(r, 100));
+async function endGroup(pid) {
+  for (const signal of ["SIGTERM", "SIGKILL"]) {
+    if (!groupAlive(pid)) break;
+    try {
+      process.kill(-pid, signal);
+    } catch {}
+    for (let i = 0; i < 30 && groupAlive(pid); i++) await new Promise((r) => setTimeout(r, 100));
+  }
 }
-xvfb.kill("SIGTERM");
-dbus.daemon?.kill("SIGTERM");
+await endGroup(shell.pid);
+if (dbus.daemon) await endGroup(dbus.daemon.pid);
+if (xvfb.exitCode === null && xvfb.signalCode === null) {
+  xvfb.kill("SIGTERM");
+  await once(xvfb, "exit");
+}
+// Whatever still carries the mark outlived its test: a fault, named here and ended.
+const leftOver = () => {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const environ = readFileSync(`/proc/${entry}/environ`, "latin1").split("\0");
+      if (!environ.includes(runMark)) continue;
+      const stat = readFileSync(`/proc/${entry}/stat`, "latin1");
+      if (/\) Z /.test(stat)) continue;
+      found.push({ pid: Number(entry), name: stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")) });
+    } catch {}
+  }
+  return found;
+};
+let left = leftOver();
+for (let i = 0; i < 30 && left.length > 0; i++) {
+  await new Promise((r) => setTimeout(r, 100));
+  left = leftOver();
+}
+if (left.length > 0) {
+  for (const p of left) {
+    try {
+      process.kill(p.pid, "SIGKILL");
+    } catch {}
+  }
+  results.push({
+    name: "harness",
+    ok: false,
+    detail: `processes left running after the test: ${left.map((p) => `${p.name} (${p.pid})`).join(", ")}`,
+  });
+}
 server.close();
 rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
 

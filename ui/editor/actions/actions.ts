@@ -12,6 +12,7 @@ import { undoable } from "../../model/edits";
 import { copyKeyframes } from "../../model/animation/clipboard";
 import type { LayerMove } from "../../model/layerOrder";
 import type { Shortcut } from "./keys";
+import { frameAllDevices } from "./arrange";
 
 export interface ActionContext {
   editor: EditorStore;
@@ -245,6 +246,17 @@ export const actions = [
         ctx.editor.getState().updateDevice(device.id, { visible: device.visible === false });
     },
   },
+  {
+    id: "toggleLock",
+    label: "Travar",
+    scope: "editor",
+    history: "travar",
+    enabled: withDevice,
+    perform: (ctx, target) => {
+      const device = targetDevice(ctx, target);
+      if (device) ctx.editor.getState().updateDevice(device.id, { locked: !device.locked });
+    },
+  },
   // Layer rows and context menus (no keys of their own).
   {
     id: "addDevice",
@@ -289,6 +301,15 @@ export const actions = [
     },
   },
   {
+    id: "frameAll",
+    label: "Enquadrar tudo",
+    scope: "editor",
+    history: "enquadrar tudo",
+    shortcut: { keys: ["f", "Home"], alt: false },
+    enabled: ({ editor }) => editor.getState().project.devices.some((d) => d.visible !== false),
+    perform: ({ editor }) => frameAllDevices(editor.getState()),
+  },
+  {
     id: "clearKeyframeSelection",
     label: "Limpar seleção de keyframes",
     scope: "editor",
@@ -315,12 +336,13 @@ export const actions = [
     enabled: always,
     perform: ({ editor }) => editor.getState().setRecording(!editor.getState().recording),
   },
-  // Buttons of the timeline (Space pans the viewport, so playback has no key).
+  // The timeline's buttons. Playback's key is a tap of Space (held, Space pans the viewport),
+  // which a key-down table cannot tell apart: `useSpacePlayback` runs it on release.
   {
     id: "togglePlayback",
     label: "Reproduzir",
     scope: "editor",
-    enabled: always,
+    enabled: ({ editor }) => editor.getState().project.mode === "movie",
     perform: ({ editor }) => {
       const { playing, playhead, project } = editor.getState();
       // Played to its end without loop: playing again starts over.

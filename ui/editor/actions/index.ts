@@ -3,3 +3,5 @@ export { actionById, actions, runAction, selectedDeviceId, targetDeviceId } from
 export type { Action, ActionContext, ActionId, Scope } from "./actions";
 export { useAction } from "./useAction";
 export { useGlobalShortcuts } from "./useGlobalShortcuts";
+export { useSpacePlayback } from "./spacePlayback";
+export { frameAllDevices } from "./arrange";

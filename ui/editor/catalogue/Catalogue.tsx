@@ -1,11 +1,11 @@
 import { Search } from "lucide-react";
-import { useEffect, useMemo, useRef } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../bindings/stores";
 import { pickerModels, releaseYear, type DeviceModel } from "../../model/catalog";
-import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
+import { documentStore } from "../../model/files/document";
 import { scenePresets, type ScenePreset } from "../../model/presets";
 import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
@@ -14,6 +14,8 @@ import { matchesQuery } from "../controls";
 import { catalogueStore, categoryLabels, closeDetails } from "./catalogueStore";
 import { deviceDragStore, endDeviceDrag, startDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";
+import { ConfirmDialog } from "../modal";
+import { applySceneFamily, applySceneFamilyInNewProject, sceneHoldsWork } from "./sceneFamily";
 import css from "./Catalogue.module.css";
 
 /** Opens the details panel once the model's file is in (a failed fetch is ignored). */
@@ -68,21 +70,49 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
 function SceneTile({ family }: { family: ScenePreset }) {
   const t = useTranslate();
   const n = family.devices.length;
+  const [asking, setAsking] = useState(false);
+  const choose = () => {
+    if (sceneHoldsWork(editorStore.getState(), documentStore.getState())) setAsking(true);
+    else applySceneFamily(family.id);
+  };
   return (
-    <button
-      type="button"
-      className={css.sceneTile}
-      title={t("Montar a cena {nome} ({n} aparelhos)", { nome: family.name, n })}
-      onClick={() => undoable(editorStore, "aplicar cena", (s) => s.applyScenePreset(family.id))}
-    >
-      <div className={css.scenePicture}>
-        <SceneFamilyThumbnail family={family} />
-      </div>
-      <span className={css.sceneText}>
-        <span className={css.name}>{family.name}</span>
-        <span className={css.year}>{t("{n} aparelhos", { n })}</span>
-      </span>
-    </button>
+    <>
+      {asking && (
+        <ConfirmDialog
+          title="Substituir a cena?"
+          text="Montar esta cena tira do projeto os aparelhos que estão nele, com as animações deles."
+          confirm="Substituir"
+          alternative={{
+            label: "Montar num projeto novo",
+            run: () => {
+              setAsking(false);
+              void applySceneFamilyInNewProject(family.id);
+            },
+          }}
+          onConfirm={() => {
+            setAsking(false);
+            applySceneFamily(family.id);
+          }}
+          onCancel={() => setAsking(false)}
+          testId="scene-confirm"
+        />
+      )}
+      <button
+        type="button"
+        className={css.sceneTile}
+        data-testid="scene-tile"
+        title={t("Montar a cena {nome} ({n} aparelhos)", { nome: family.name, n })}
+        onClick={choose}
+      >
+        <div className={css.scenePicture}>
+          <SceneFamilyThumbnail family={family} />
+        </div>
+        <span className={css.sceneText}>
+          <span className={css.name}>{family.name}</span>
+          <span className={css.year}>{t("{n} aparelhos", { n })}</span>
+        </span>
+      </button>
+    </>
   );
 }
 

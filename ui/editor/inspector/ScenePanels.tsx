@@ -88,7 +88,7 @@ function BackgroundPanel() {
     setError(null);
     let src: string | null;
     try {
-      src = await pickImage(t("Escolher imagem…"));
+      src = await pickImage(t("Escolher imagem…"), t("Imagens"));
     } catch (e) {
       setError(e instanceof Error ? e.message : String(e));
       return;

@@ -1,5 +1,5 @@
-import { Copy, Eye, EyeOff, Smartphone, Trash2 } from "lucide-react";
-import { useState, type DragEvent } from "react";
+import { Copy, Eye, EyeOff, Lock, LockOpen, Smartphone, Trash2 } from "lucide-react";
+import { useRef, useState, type DragEvent } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../bindings/stores";
 import { undoable } from "../../model/edits";
@@ -10,6 +10,7 @@ import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { openMenu } from "../menus";
 import { inLowerHalf, layerDropIndex } from "./layerDrop";
+import { renamedTo } from "./layerName";
 import css from "./FilePanel.module.css";
 
 interface Reorder {
@@ -19,24 +20,13 @@ interface Reorder {
   over: { id: string; below: boolean } | null;
 }
 
+/** Duplicate and remove: shown on hover, always left of the state toggles, never on them. */
 function RowActions({ device }: { device: Device }) {
   const t = useTranslate();
-  const visibility = useAction("toggleVisible", device.id);
   const duplicate = useAction("duplicate", device.id);
   const remove = useAction("removeDevice", device.id);
-  const hidden = device.visible === false;
-  const stop = (e: React.MouseEvent) => e.stopPropagation();
   return (
-    <span className={css.rowActions} onClick={stop}>
-      <button
-        type="button"
-        className={css.rowButton}
-        title={hidden ? t("Mostrar") : t("Ocultar")}
-        aria-label={hidden ? t("Mostrar") : t("Ocultar")}
-        onClick={visibility.run}
-      >
-        {hidden ? <EyeOff size={13} /> : <Eye size={13} />}
-      </button>
+    <span className={css.rowActions} onClick={stopClick}>
       <button
         type="button"
         className={css.rowButton}
@@ -48,11 +38,12 @@ function RowActions({ device }: { device: Device }) {
       </button>
       <button
         type="button"
-        className={css.rowButton}
+        className={`${css.rowButton} ${css.removeButton}`}
         title={remove.enabled ? t("Remover") : t("A cena precisa de ao menos um aparelho")}
         aria-label={t("Remover")}
         disabled={!remove.enabled}
         onClick={remove.run}
+        data-testid="layer-remove"
       >
         <Trash2 size={13} />
       </button>
@@ -60,11 +51,113 @@ function RowActions({ device }: { device: Device }) {
   );
 }
 
-/** The devices front first; rows select, open their menu, and reorder by dragging. */
+/**
+ * Lock and visibility: each keeps its own place at the row's end. A set state shows there at
+ * all times and its button is what clears it, so a mark is never covered by another control.
+ */
+function RowStates({ device }: { device: Device }) {
+  const t = useTranslate();
+  const visibility = useAction("toggleVisible", device.id);
+  const lock = useAction("toggleLock", device.id);
+  const hidden = device.visible === false;
+  const locked = device.locked === true;
+  const visibilityTitle = hidden ? t("Mostrar") : t("Ocultar");
+  const lockTitle = locked ? t("Destravar") : t("Travar");
+  return (
+    <span className={css.rowStates} onClick={stopClick}>
+      <button
+        type="button"
+        className={css.stateButton}
+        data-on={locked || undefined}
+        title={lockTitle}
+        aria-label={lockTitle}
+        aria-pressed={locked}
+        onClick={lock.run}
+        data-testid="layer-lock"
+      >
+        {locked ? <Lock size={13} /> : <LockOpen size={13} />}
+      </button>
+      <button
+        type="button"
+        className={css.stateButton}
+        data-on={hidden || undefined}
+        title={visibilityTitle}
+        aria-label={visibilityTitle}
+        aria-pressed={hidden}
+        onClick={visibility.run}
+        data-testid="layer-visibility"
+      >
+        {hidden ? <EyeOff size={13} /> : <Eye size={13} />}
+      </button>
+    </span>
+  );
+}
+
+const stopClick = (e: React.MouseEvent) => e.stopPropagation();
+
+/**
+ * The layer's name; a double-click edits it in place. Enter or leaving the field keeps the new
+ * name, Escape the old one, and a name left empty is no rename.
+ */
+function LayerName({
+  device,
+  editing,
+  onDone,
+}: {
+  device: Device;
+  editing: boolean;
+  onDone(): void;
+}) {
+  const t = useTranslate();
+  const [text, setText] = useState(device.name);
+  const done = useRef(false);
+  if (!editing)
+    return (
+      <span className={css.rowName} title={device.name} data-testid="layer-name">
+        {device.name}
+      </span>
+    );
+  const finish = (keep: boolean) => {
+    if (done.current) return;
+    done.current = true;
+    const name = renamedTo(device.name, text);
+    if (keep && name !== null)
+      undoable(editorStore, "renomear", (s) => s.updateDevice(device.id, { name }));
+    onDone();
+  };
+  return (
+    <input
+      className={css.rowInput}
+      value={text}
+      aria-label={t("Nome da camada")}
+      spellCheck={false}
+      autoFocus
+      onFocus={(e) => e.currentTarget.select()}
+      onChange={(e) => setText(e.target.value)}
+      onClick={stopClick}
+      onDoubleClick={stopClick}
+      onBlur={() => finish(true)}
+      onKeyDown={(e) => {
+        if (e.key === "Enter") finish(true);
+        else if (e.key === "Escape") finish(false);
+        else return;
+        e.preventDefault();
+        e.stopPropagation();
+      }}
+      data-testid="layer-name-input"
+    />
+  );
+}
+
+/**
+ * The devices front first; rows select, open their menu, reorder by dragging and rename on a
+ * double-click.
+ */
 export function LayerList() {
   const devices = useEditorStore(useShallow((s) => layerOrder(s.project.devices)));
   const selectedId = useEditorStore((s) => s.selectedId);
   const [reorder, setReorder] = useState<Reorder | null>(null);
+  const [renaming, setRenaming] = useState<string | null>(null);
 
   const drop = (targetId: string, below: boolean) => {
     if (!reorder) return;
@@ -101,11 +194,13 @@ export function LayerList() {
             className={css.row}
             data-selected={selectedId === device.id || undefined}
             data-hidden={device.visible === false || undefined}
+            data-locked={device.locked || undefined}
             data-dragging={reorder?.id === device.id || undefined}
             data-line={line}
             data-testid="layer-row"
-            draggable
+            draggable={renaming !== device.id}
             onClick={() => editorStore.getState().select(device.id)}
+            onDoubleClick={() => setRenaming(device.id)}
             onContextMenu={(e) => {
               e.preventDefault();
               editorStore.getState().select(device.id);
@@ -127,11 +222,14 @@ export function LayerList() {
             onDragEnd={() => setReorder(null)}
           >
             <Smartphone size={14} className={css.rowIcon} aria-hidden />
-            <span className={css.rowName}>{device.name}</span>
-            {device.visible === false && (
-              <EyeOff size={13} className={css.hiddenMark} aria-hidden />
-            )}
-            <RowActions device={device} />
+            <LayerName
+              key={`${device.id}|${renaming === device.id}`}
+              device={device}
+              editing={renaming === device.id}
+              onDone={() => setRenaming(null)}
+            />
+            {renaming !== device.id && <RowActions device={device} />}
+            <RowStates device={device} />
           </li>
         );
       })}

@@ -52,6 +52,7 @@ export const deviceMenu: MenuEntry[] = [
 
 export const canvasMenu: MenuEntry[] = [
   entry("addDevice", "Adicionar aparelho"),
+  entry("frameAll", "Enquadrar tudo", "F"),
   { kind: "separator" },
   entry("selectCamera", "Selecionar câmera"),
 ];

@@ -5,7 +5,7 @@ import { findDeviceModel } from "../../model/catalog";
 import { selectedDeviceId } from "../actions";
 import { editorStore } from "../../model/editorStore";
 import { useTranslate } from "../language";
-import { ConfirmDialog } from "./ConfirmDialog";
+import { ConfirmDialog } from "../modal";
 import { ModelPicker } from "./ModelPicker";
 import { defaultSwitchSteps, switchModel } from "./modelSwitch";
 import styles from "./pickers.module.css";

@@ -4,6 +4,7 @@ import type { Size2 } from "../../model/catalog";
 import { editorStore } from "../../model/editorStore";
 import { undoable } from "../../model/edits";
 import type { ImageMedia, NoMedia } from "../../model/project";
+import { inDesktopShell, pickImageFile } from "../../shell";
 import { useTranslate } from "../language";
 import { CropDialog } from "./CropDialog";
 import { openPicture, PictureError, type OpenedPicture } from "./pictureFile";
@@ -53,6 +54,15 @@ export function ImageSide(props: ImageSideProps) {
       setError(e instanceof PictureError ? e : new PictureError(String(e)));
     }
   };
+  // In the desktop shell the shell's own dialog asks, with a translated title and only
+  // pictures shown; a plain browser uses the file input.
+  const choose = () => {
+    if (!inDesktopShell()) return input.current?.click();
+    pickImageFile(t(texts.change), t("Imagens")).then(
+      (file) => picked(file ?? undefined),
+      (e: unknown) => setError(new PictureError(e instanceof Error ? e.message : String(e))),
+    );
+  };
   const closeDialog = () => {
     picture?.release();
     setPicture(null);
@@ -69,7 +79,7 @@ export function ImageSide(props: ImageSideProps) {
         )}
       </div>
       <div className={styles.buttonRow}>
-        <button type="button" className={styles.button} onClick={() => input.current?.click()}>
+        <button type="button" className={styles.button} onClick={choose}>
           {t(texts.change)}
         </button>
         {image && (

@@ -1,6 +1,7 @@
 import { useState } from "react";
 import { useStore } from "zustand";
 import { useExportStore } from "../../export/exportStore";
+import { flushGravacao } from "../../model/files/document";
 import { installUpdate, restart } from "../../shell";
 import { useTranslate } from "../language";
 import { notesPreview, updateStore } from "./updateWatch";
@@ -33,6 +34,8 @@ export function UpdateNotice() {
     setInstalling(true);
     try {
       await installUpdate();
+      // Restarting ends the page: pending edits are written first, as when closing.
+      await flushGravacao();
       await restart();
     } catch (error) {
       setFailure(messageOf(error));

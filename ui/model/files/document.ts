@@ -142,7 +142,8 @@ export interface DocumentState {
   rascunhoId: string | null;
   home: boolean;
   markDirty(): void;
-  goHome(): void;
+  /** Writes pending work first, exactly as closing does, then shows the home screen. */
+  goHome(): Promise<void>;
   leaveHome(): void;
   newProject(modelId?: string): Promise<void>;
   closeFile(): Promise<void>;
@@ -192,7 +193,9 @@ export const documentStore = createStore<DocumentState>()((set, get) => {
     markDirty() {
       if (!get().dirty) set({ dirty: true });
     },
-    goHome() {
+    async goHome() {
+      // Automatic saving stops at home, so the last edits are written before leaving.
+      await flushGravacao();
       set({ home: true, error: null });
     },
     leaveHome() {

@@ -37,6 +37,20 @@ describe("project file", () => {
     expect(JSON.parse(serializeProject(project, null))).not.toHaveProperty("thumbnail");
   });
 
+  it("keeps a layer's own name and lock; anything but a set lock reads as unlocked", () => {
+    const project = sampleProject();
+    const long = "Capa do app — versão final aprovada pelo cliente em dezembro ".repeat(4);
+    project.devices = [
+      { ...project.devices[0], name: long, locked: true },
+      { ...project.devices[0], id: "outro", locked: false },
+      { ...project.devices[0], id: "torto", locked: "sim" as unknown as boolean },
+    ];
+    const read = parseProjectFile(serializeProject(project, null));
+    expect(read.devices[0]).toMatchObject({ name: long, locked: true });
+    expect(read.devices[1]).not.toHaveProperty("locked");
+    expect(read.devices[2]).not.toHaveProperty("locked");
+  });
+
   it.each([
     ["text that is not JSON", "{ nope", INVALID_FILE],
     ["a list", "[]", INVALID_FILE],

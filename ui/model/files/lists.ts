@@ -57,13 +57,18 @@ const readDrafts = () =>
 
 export interface RecentsState {
   items: RecentFile[];
+  /** Set for a headless export: the project it opens was not opened by the user. */
+  paused: boolean;
   remember(path: string): void;
   forget(path: string): void;
+  pause(): void;
 }
 
 export const recentsStore = createStore<RecentsState>()((set, get) => ({
   items: readRecents(),
+  paused: false,
   remember(path) {
+    if (get().paused) return;
     const entry = { path, name: fileBaseName(path), at: new Date().toISOString() };
     const items = [entry, ...get().items.filter((e) => e.path !== path)].slice(0, LIST_LIMIT);
     set({ items });
@@ -73,6 +78,9 @@ export const recentsStore = createStore<RecentsState>()((set, get) => ({
     const items = get().items.filter((e) => e.path !== path);
     set({ items });
     writeList(RECENTS_KEY, items);
+  },
+  pause() {
+    set({ paused: true });
   },
 }));
 

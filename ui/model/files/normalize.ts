@@ -88,6 +88,8 @@ function normalizeDevice(device: Device): Device {
   next.color = textOr(next.color, model?.colors[0].hex ?? UNREADABLE_COLOR);
   next.clayColor = textOr(next.clayColor, DEFAULT_CLAY_COLOR);
   if (typeof next.visible !== "boolean") next.visible = true;
+  // Anything but a plain true reads as unlocked, and unlocked is written as no field at all.
+  if (next.locked !== true) delete next.locked;
   return next as unknown as Device;
 }
 

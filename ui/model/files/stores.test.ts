@@ -169,6 +169,39 @@ describe("automatic saving", () => {
   });
 });
 
+describe("leaving a project", () => {
+  // Every way out of the editor writes the last edit before the project is replaced or the
+  // home screen suspends automatic saving; nothing waits for the 2 s timer.
+  it.each<[string, () => Promise<void>]>([
+    ["going home", () => documentStore.getState().goHome()],
+    ["closing", () => documentStore.getState().closeFile()],
+    ["a new project", () => documentStore.getState().newProject()],
+    ["opening a file", () => documentStore.getState().openPath("/p/Outro.pravelin")],
+    [
+      "the open dialog",
+      async () => {
+        host.nextOpen = "/p/Outro.pravelin";
+        await documentStore.getState().open();
+      },
+    ],
+  ])("%s writes the pending draft and the file first", async (_name, leave) => {
+    vi.useFakeTimers();
+    host.files.set("/p/Outro.pravelin", serializeProject(sampleProject("Outro")));
+    host.files.set("/p/Meu.pravelin", serializeProject(sampleProject("Meu")));
+
+    await documentStore.getState().newProject();
+    rename("Rascunho editado");
+    await leave();
+    const [draft] = draftsStore.getState().itens;
+    expect(JSON.parse(host.files.get(draft.path)!).project.name).toBe("Rascunho editado");
+
+    await documentStore.getState().openPath("/p/Meu.pravelin");
+    rename("Meu editado");
+    await leave();
+    expect(JSON.parse(host.files.get("/p/Meu.pravelin")!).project.name).toBe("Meu editado");
+  });
+});
+
 describe("opening and saving", () => {
   it("opens a file, remembers it and leaves the project untouched on a bad file", async () => {
     host.files.set("/p/Bom.pravelin", serializeProject(sampleProject("Bom")));

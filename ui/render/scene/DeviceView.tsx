@@ -245,7 +245,8 @@ export function DeviceView({ device }: { device: Device }) {
           />
         )}
       </group>
-      {size && centre && (
+      {/* A locked device has no pick proxy: presses reach what lies behind it. */}
+      {size && centre && !device.locked && (
         <mesh
           position={centre}
           visible={false}

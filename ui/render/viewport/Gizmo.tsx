@@ -338,6 +338,7 @@ export function Gizmo() {
       !!group &&
       !!device &&
       device.visible !== false &&
+      !device.locked &&
       !RenderRegistry.exporting &&
       !(dragging && !active.current);
     parts.root.visible = show && !active.current?.rotating;
@@ -432,6 +433,8 @@ export function Gizmo() {
   const press = (e: ThreeEvent<PointerEvent>) => {
     const key = (e.object.userData.handle as string | undefined) ?? null;
     if (!key || e.button !== 0 || panMode()) return;
+    // Hit shapes are invisible by design, so hiding the gizmo does not stop them being hit.
+    if (!parts.box.visible) return;
     e.stopPropagation();
     const handle = JSON.parse(key) as Handle;
     const group = RenderRegistry.devices.get(selectedId);

@@ -10,7 +10,7 @@ import {
 } from "react";
 import useMeasure from "react-use-measure";
 import { NeutralToneMapping, SRGBColorSpace } from "three";
-import { dollyCamera, orbitAround, panCamera } from "../../model/orbit";
+import { dollyCamera, dollyTowards, orbitAround, panCamera } from "../../model/orbit";
 import { editorStore } from "../../model/editorStore";
 import { beginGesture, createBurst, type Burst } from "../../model/edits";
 import { startDrag } from "../../input/drag";
@@ -20,7 +20,8 @@ import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
 import { BackgroundCanvas } from "./BackgroundCanvas";
 import { hoverOutline } from "./hoverOutline";
-import { cameraPivot, panMode, sceneNow, useInteraction } from "./interaction";
+import { cameraPivot, liveView, panMode, sceneNow, useInteraction } from "./interaction";
+import { wheelIntent } from "./wheelIntent";
 import { fitAspect, type FittedBox } from "../../model/layout/fitAspect";
 import { CLICK_TOLERANCE_PX } from "./snapping";
 import { CentreGuides, RotationReadout } from "./overlays";
@@ -29,6 +30,9 @@ import { isDeviceMenu, stageHandlers } from "./stageHooks";
 
 const ORBIT_DEG_PER_PX = 0.4;
 const WHEEL_GROUP_MS = 400;
+/** Pixels per line and per page of wheels that report those units. */
+const WHEEL_LINE_PX = 40;
+const WHEEL_PAGE_PX = 800;
 
 // Drawn with the theme's colours when the page has them (the editor), neutral greys otherwise.
 const checkerboard: CSSProperties = {
@@ -136,7 +140,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   });
   useEffect(() => {
     if (!stage) return;
-    let acc = { x: 0, y: 0, zoom: false };
+    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false };
     let frame = 0;
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
     let burst: Burst | null = null;
@@ -151,8 +155,30 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         clearTimeout(zoomTimer);
         zoomTimer = setTimeout(() => useInteraction.setState({ zooming: false }), WHEEL_GROUP_MS);
         const amount = Math.min(0.15, Math.max(-0.15, -acc.y * 0.0022));
+        // Towards the pointer: what is under it stays under it.
+        const view = liveView();
+        const rect = view?.rect;
+        const towards =
+          rect && rect.width > 0 && rect.height > 0
+            ? ([
+                ((acc.px - rect.left) / rect.width) * 2 - 1,
+                1 - ((acc.py - rect.top) / rect.height) * 2,
+              ] as const)
+            : null;
         burst.apply((store) =>
-          store.updateCamera(dollyCamera(cam.position, cam.rotation, amount, pivot)),
+          store.updateCamera(
+            towards
+              ? dollyTowards(
+                  cam.position,
+                  cam.rotation,
+                  cam.fov,
+                  rect!.width / rect!.height,
+                  towards,
+                  amount,
+                  pivot,
+                )
+              : dollyCamera(cam.position, cam.rotation, amount, pivot),
+          ),
         );
       } else {
         const { x, y } = acc;
@@ -162,12 +188,13 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
           ),
         );
       }
-      acc = { x: 0, y: 0, zoom: acc.zoom };
+      acc = { ...acc, x: 0, y: 0 };
       RenderRegistry.state?.invalidate();
     };
     const onWheel = (e: WheelEvent) => {
       e.preventDefault();
-      const zoom = e.ctrlKey || e.metaKey;
+      // A mouse wheel zooms, a touchpad pans, Ctrl or a pinch zooms.
+      const zoom = wheelIntent(e) === "zoom";
       // One undo step per wheel gesture: a pause or a switch between zoom and pan starts anew.
       if (!burst || zoom !== burstZoom) {
         burst?.flush();
@@ -175,9 +202,12 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         burstZoom = zoom;
       }
       burst.touch();
-      if (zoom !== acc.zoom) acc = { x: 0, y: 0, zoom };
-      acc.x += e.deltaX;
-      acc.y += e.deltaY;
+      if (zoom !== acc.zoom) acc = { ...acc, x: 0, y: 0, zoom };
+      const unit = e.deltaMode === 1 ? WHEEL_LINE_PX : e.deltaMode === 2 ? WHEEL_PAGE_PX : 1;
+      acc.x += e.deltaX * unit;
+      acc.y += e.deltaY * unit;
+      acc.px = e.clientX;
+      acc.py = e.clientY;
       if (!frame) frame = requestAnimationFrame(apply);
     };
     stage.addEventListener("wheel", onWheel, { passive: false });

@@ -7,6 +7,7 @@ import { editorTexts } from "./editor";
 import { exportTexts } from "./export";
 import { homeTexts } from "./home";
 import { errorTexts } from "./errors";
+import { arrangeTexts } from "./arrange";
 
 export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<string, string>>]> =
   [
@@ -15,6 +16,7 @@ export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<s
     ["export", exportTexts],
     ["home", homeTexts],
     ["errors", errorTexts],
+    ["arrange", arrangeTexts],
   ];
 
 export const englishDictionary: ReadonlyMap<string, string> = new Map(

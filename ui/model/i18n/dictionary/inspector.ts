@@ -86,6 +86,7 @@ export const inspectorTexts: Readonly<Record<string, string>> = {
   Imagem: "Image",
   "Trocar imagem…": "Change image…",
   "Escolher imagem…": "Choose image…",
+  Imagens: "Images",
   Desfoque: "Blur",
   "Não foi possível ler a imagem.": "The image could not be read.",
 

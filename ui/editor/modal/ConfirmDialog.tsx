@@ -1,14 +1,19 @@
 import { useTranslate } from "../language";
-import { Modal } from "../modal";
-import styles from "./pickers.module.css";
+import { Modal } from "./Modal";
+import styles from "./ConfirmDialog.module.css";
 
-/** A question with a way out and a way on; Escape is the way out. */
+/**
+ * A question with a way out and a way on; Escape is the way out. An optional alternative is a
+ * second way on, shown between the two (for example "into a new project" beside "replace").
+ */
 export function ConfirmDialog(props: {
   title: string;
   text: string;
   confirm: string;
   onConfirm(): void;
   onCancel(): void;
+  alternative?: { label: string; run(): void };
+  testId?: string;
 }) {
   const t = useTranslate();
   return (
@@ -16,7 +21,7 @@ export function ConfirmDialog(props: {
       onClose={props.onCancel}
       label={t(props.title)}
       className={styles.confirm}
-      testId="confirm-dialog"
+      testId={props.testId ?? "confirm-dialog"}
     >
       <h2 className={styles.confirmTitle}>{t(props.title)}</h2>
       <p className={styles.confirmText}>{t(props.text)}</p>
@@ -24,6 +29,11 @@ export function ConfirmDialog(props: {
         <button type="button" className={styles.button} onClick={props.onCancel} autoFocus>
           {t("Cancelar")}
         </button>
+        {props.alternative && (
+          <button type="button" className={styles.button} onClick={props.alternative.run}>
+            {t(props.alternative.label)}
+          </button>
+        )}
         <button
           type="button"
           className={`${styles.button} ${styles.primary}`}
