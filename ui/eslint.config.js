@@ -4,6 +4,36 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import { importX, createNodeResolver } from "eslint-plugin-import-x";
 
+// A history step is recorded only beside the edit it undoes: through model/edits.ts.
+const onlyEditsCommit = {
+  regex: "(^|/)stores/commit(\\.ts)?$|^\\.\\.?/commit(\\.ts)?$",
+  message: "Only model/edits.ts records history steps; use undoable() or beginGesture().",
+};
+
+// Stores meet React one way: bindStore (bindings/), so zustand's React entry points stay there.
+const reactZustand = {
+  name: "zustand",
+  message: "Make stores with zustand/vanilla and bind them with bindStore from bindings/.",
+};
+
+/** What every file outside model/ and bindings/ may not import (later blocks add to it). */
+const outsideModel = [
+  { group: ["zustand/react*"], message: reactZustand.message },
+  onlyEditsCommit,
+];
+
+/** What model/ may not import: React and everything bound to it. */
+const pureCore = (patterns) => ({
+  paths: [{ name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." }],
+  patterns: [
+    {
+      group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
+      message: "model/ stays free of React.",
+    },
+    ...patterns,
+  ],
+});
+
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage", "public"] },
   js.configs.recommended,
@@ -52,24 +82,27 @@ export default tseslint.config(
     },
   },
   {
-    // The pure core knows nothing of React, its bindings or scene objects.
-    files: ["model/**/*.ts"],
+    files: ["**/*.{ts,tsx}"],
+    ignores: ["model/**", "bindings/**"],
     rules: {
       "no-restricted-imports": [
         "error",
         {
-          paths: [
-            { name: "zustand", message: "model/ uses zustand/vanilla; hooks live in bindings/." },
-          ],
-          patterns: [
-            {
-              group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
-              message: "model/ stays free of React.",
-            },
-          ],
+          paths: [reactZustand],
+          patterns: outsideModel,
         },
       ],
     },
+  },
+  {
+    // The pure core knows nothing of React, its bindings or scene objects.
+    files: ["model/**/*.ts"],
+    ignores: ["model/edits.ts"],
+    rules: { "no-restricted-imports": ["error", pureCore([onlyEditsCommit])] },
+  },
+  {
+    files: ["model/edits.ts"],
+    rules: { "no-restricted-imports": ["error", pureCore([])] },
   },
   {
     // A panel folder is used through its index: another folder's files are its own business.
@@ -79,11 +112,13 @@ export default tseslint.config(
       "no-restricted-imports": [
         "error",
         {
+          paths: [reactZustand],
           patterns: [
             {
               regex: "^\\.\\./(?!\\.)[^/]+/",
               message: "Import another panel through its index (../panel), not its files.",
             },
+            ...outsideModel,
           ],
         },
       ],
@@ -96,11 +131,13 @@ export default tseslint.config(
       "no-restricted-imports": [
         "error",
         {
+          paths: [reactZustand],
           patterns: [
             {
               regex: "^\\./[^/]+/",
               message: "Import a panel through its index (./panel), not its files.",
             },
+            ...outsideModel,
           ],
         },
       ],

@@ -1,11 +1,22 @@
 /**
- * React bindings of the interface's vanilla stores, for the editor's views and the scene's
- * components alike. Each hook also carries its store's `getState`, `setState` and `subscribe`,
- * but code outside React should import the store itself from where it lives.
+ * The one way a store meets React. Stores are made with `createStore` from zustand/vanilla, so
+ * code outside React (actions, per-frame code, tests) uses them directly; `bindStore` turns one
+ * into a hook that views call with a selector, and the hook carries the store's own `getState`,
+ * `setState` and `subscribe`. The application's stores are bound here; a panel's own store is
+ * bound beside it with `bindStore`. A lint rule keeps zustand's React entry points in this
+ * module, so there is no second way.
  */
-import { useStore, type StoreApi } from "zustand";
+import { useShallow } from "zustand/react/shallow";
+import { bindStore } from "./bind";
 import { interfaceStore, type InterfaceState } from "../model/interfaceStore";
-import { editorStore, type EditorState } from "../model/editorStore";
+import {
+  editorStore,
+  projectStore,
+  sessionStore,
+  type EditorState,
+  type ProjectState,
+  type SessionState,
+} from "../model/editorStore";
 import { documentStore, type DocumentState } from "../model/files/document";
 import {
   draftsStore,
@@ -13,21 +24,21 @@ import {
   type DraftsState,
   type RecentsState,
 } from "../model/files/lists";
+import { languageStore, type LanguageState } from "../model/i18n";
+import { exportStore, type ExportState } from "../export/exportStore";
 
-type BoundHook<S> = {
-  (): S;
-  <T>(selector: (state: S) => T): T;
-} & StoreApi<S>;
+export { bindStore, type BoundStore } from "./bind";
 
-function bind<S>(store: StoreApi<S>): BoundHook<S> {
-  function useBound<T>(selector?: (state: S) => T) {
-    return useStore(store, selector ?? ((s: S) => s as unknown as T));
-  }
-  return Object.assign(useBound, store) as BoundHook<S>;
-}
+/** A selector that picks several fields, redrawing only when one of them changes. */
+export { useShallow };
 
-export const useEditorStore = bind<EditorState>(editorStore);
-export const useDocumentStore = bind<DocumentState>(documentStore);
-export const useRecentsStore = bind<RecentsState>(recentsStore);
-export const useDraftsStore = bind<DraftsState>(draftsStore);
-export const useInterfaceStore = bind<InterfaceState>(interfaceStore);
+/** Project and session side by side; prefer a tier's own hook when a view reads only one. */
+export const useEditorStore = bindStore<EditorState>(editorStore);
+export const useProjectStore = bindStore<ProjectState>(projectStore);
+export const useSessionStore = bindStore<SessionState>(sessionStore);
+export const useDocumentStore = bindStore<DocumentState>(documentStore);
+export const useRecentsStore = bindStore<RecentsState>(recentsStore);
+export const useDraftsStore = bindStore<DraftsState>(draftsStore);
+export const useInterfaceStore = bindStore<InterfaceState>(interfaceStore);
+export const useLanguageStore = bindStore<LanguageState>(languageStore);
+export const useExportStore = bindStore<ExportState>(exportStore);

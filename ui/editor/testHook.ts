@@ -2,7 +2,7 @@ import { editorStore } from "../model/editorStore";
 import { documentStore } from "../model/files/document";
 import { interfaceStore } from "../model/interfaceStore";
 import { evaluateProject } from "../model/animation";
-import { useExportStore } from "../export/exportStore";
+import { exportStore } from "../export/exportStore";
 import { createFrameRenderer, poseScene, renderThumbnail } from "../render/frameRenderer";
 import { setReadbackMode } from "../render/pixelReadback";
 import { RenderRegistry } from "../render/registry";
@@ -51,7 +51,7 @@ export function installTestHook(): void {
     editor: editorStore,
     document: documentStore,
     ui: interfaceStore,
-    exporter: useExportStore,
+    exporter: exportStore,
     files: memoryFiles(page.__pravelinTestFiles),
     interaction: useInteraction,
     registry: RenderRegistry,

@@ -5,7 +5,7 @@ import { documentStore } from "../model/files/document";
 import type { ExportShell } from "./bridge";
 import { setExportShell, noShell } from "./bridge";
 import { highQualityBitrate, movieEncoding } from "./codecs";
-import { useExportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
+import { exportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
 import { recentsStore } from "../model/files/lists";
 import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
@@ -200,7 +200,7 @@ describe("support check", () => {
 describe("export store", () => {
   beforeEach(() => {
     editorStore.getState().loadProject(createDefaultProject());
-    useExportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
+    exportStore.setState({ format: "prores", resolution: 1080, error: null, support: {} });
     setFrameRendererFactory(() => {
       throw new Error("Viewport não está pronto para exportar");
     });
@@ -213,12 +213,12 @@ describe("export store", () => {
       encoder((c) => c.height <= 2160 && c.alpha !== "keep"),
     );
     try {
-      useExportStore.getState().setFormat("webm-alpha");
-      await useExportStore.getState().refreshSupport();
-      expect(useExportStore.getState().format).toBe("mp4");
-      useExportStore.getState().setResolution(4320);
-      await vi.waitFor(() => expect(useExportStore.getState().support.mp4?.supported).toBe(false));
-      expect(useExportStore.getState().format).toBe("png-sequence");
+      exportStore.getState().setFormat("webm-alpha");
+      await exportStore.getState().refreshSupport();
+      expect(exportStore.getState().format).toBe("mp4");
+      exportStore.getState().setResolution(4320);
+      await vi.waitFor(() => expect(exportStore.getState().support.mp4?.supported).toBe(false));
+      expect(exportStore.getState().format).toBe("png-sequence");
     } finally {
       vi.unstubAllGlobals();
       setExportShell(noShell);
@@ -226,8 +226,8 @@ describe("export store", () => {
   });
 
   it("refuses an unsupported format before anything starts", async () => {
-    await useExportStore.getState().runVideo();
-    expect(useExportStore.getState()).toMatchObject({
+    await exportStore.getState().runVideo();
+    expect(exportStore.getState()).toMatchObject({
       error: "só no aplicativo, não no navegador",
       running: false,
       done: null,
@@ -237,24 +237,24 @@ describe("export store", () => {
   it("reports a missing viewport, and warns when mp4 loses the transparent background", async () => {
     setExportShell(destinationShell([]));
     try {
-      useExportStore.getState().setFormat("mp4");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.mp4" });
-      expect(useExportStore.getState()).toMatchObject({
+      exportStore.getState().setFormat("mp4");
+      await exportStore.getState().runVideo({ path: "/tmp/x.mp4" });
+      expect(exportStore.getState()).toMatchObject({
         error: "Viewport não está pronto para exportar",
         warning: ALPHA_LOST_WARNING,
         running: false,
         progress: null,
       });
       // The warning follows the chosen format, before any run.
-      useExportStore.getState().setFormat("webm-alpha");
-      expect(useExportStore.getState().warning).toBeNull();
-      useExportStore.getState().setFormat("mp4");
-      expect(useExportStore.getState().warning).toBe(ALPHA_LOST_WARNING);
-      useExportStore.getState().setFormat("png-sequence");
-      await useExportStore.getState().runVideo({ path: "/tmp/x.zip" });
-      expect(useExportStore.getState().warning).toBeNull();
-      await useExportStore.getState().runImage();
-      expect(useExportStore.getState().error).toBe("Viewport não está pronto para exportar");
+      exportStore.getState().setFormat("webm-alpha");
+      expect(exportStore.getState().warning).toBeNull();
+      exportStore.getState().setFormat("mp4");
+      expect(exportStore.getState().warning).toBe(ALPHA_LOST_WARNING);
+      exportStore.getState().setFormat("png-sequence");
+      await exportStore.getState().runVideo({ path: "/tmp/x.zip" });
+      expect(exportStore.getState().warning).toBeNull();
+      await exportStore.getState().runImage();
+      expect(exportStore.getState().error).toBe("Viewport não está pronto para exportar");
     } finally {
       setExportShell(noShell);
     }
@@ -290,7 +290,7 @@ describe("the destination comes before the frames", () => {
   beforeEach(() => {
     log.length = 0;
     editorStore.getState().loadProject(createDefaultProject());
-    useExportStore.setState({ error: null, support: {} });
+    exportStore.setState({ error: null, support: {} });
     setFrameRendererFactory(() => {
       log.push("renderer");
       throw new Error("Viewport não está pronto para exportar");
@@ -306,8 +306,8 @@ describe("the destination comes before the frames", () => {
       );
       try {
         setExportShell(destinationShell(log));
-        useExportStore.setState({ format });
-        await useExportStore.getState().runVideo();
+        exportStore.setState({ format });
+        await exportStore.getState().runVideo();
         const extension = {
           prores: "mov",
           mp4: "mp4",
@@ -323,9 +323,9 @@ describe("the destination comes before the frames", () => {
 
         log.length = 0;
         setExportShell(destinationShell(log, { chosen: null }));
-        await useExportStore.getState().runVideo();
+        await exportStore.getState().runVideo();
         expect(log.filter((c) => c === "renderer" || c.startsWith("stream"))).toEqual([]);
-        expect(useExportStore.getState()).toMatchObject({ error: null, running: false });
+        expect(exportStore.getState()).toMatchObject({ error: null, running: false });
       } finally {
         vi.unstubAllGlobals();
         setExportShell(noShell);
@@ -338,9 +338,9 @@ describe("the destination comes before the frames", () => {
     setExportShell(destinationShell(log, { refuse: reason }));
     try {
       for (const format of ["png-sequence", "prores"] as const) {
-        useExportStore.setState({ format });
-        await useExportStore.getState().runVideo({ path: "/somente-leitura/x" });
-        expect(useExportStore.getState()).toMatchObject({ error: reason, progress: null });
+        exportStore.setState({ format });
+        await exportStore.getState().runVideo({ path: "/somente-leitura/x" });
+        expect(exportStore.getState()).toMatchObject({ error: reason, progress: null });
       }
       expect(log).not.toContain("renderer");
       expect(log).not.toContain("prores_begin");

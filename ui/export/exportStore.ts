@@ -2,7 +2,7 @@
  * Every choice and every outcome of exporting, and the two runs: a movie (or frame
  * sequence) over the whole animation, and a still at the playhead.
  */
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
 import { editorStore } from "../model/editorStore";
 import type { Project } from "../model/project";
 import { exportShell } from "./bridge";
@@ -119,7 +119,7 @@ async function middleFrame(renderer: FrameRenderer, times: number[]): Promise<st
   }
 }
 
-export const useExportStore = create<ExportState>()((set, get) => ({
+export const exportStore = createStore<ExportState>()((set, get) => ({
   open: false,
   target: "video",
   running: false,

@@ -8,7 +8,7 @@ import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
 import { createRgbaReader } from "./canvas";
-import { makeFrameRenderer, useExportStore } from "./exportStore";
+import { makeFrameRenderer, exportStore } from "./exportStore";
 import {
   frameCount,
   frameTimes,
@@ -194,14 +194,14 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
       const count = frameCount(editorStore.getState().project.duration, job.fps);
       if (frames.last >= count) throw new Error(outsideMovie(frames, count));
     }
-    const store = useExportStore.getState();
+    const store = exportStore.getState();
     store.setFormat(job.format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
     console.info(EXPORT_STARTED);
     const started = performance.now();
-    await useExportStore.getState().runVideo({ path: job.out, frames });
-    const { error, donePath } = useExportStore.getState();
+    await exportStore.getState().runVideo({ path: job.out, frames });
+    const { error, donePath } = exportStore.getState();
     const rendered = frames
       ? frames.last - frames.first + 1
       : frameTimes(editorStore.getState().project.duration, job.fps).length;

@@ -2,9 +2,13 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { createEditorStore, type EditorStore } from "./editorStore";
 import { createDefaultProject, type Device, type Project } from "./project";
 import type { KeyframeRef } from "./animation";
+import { beginGesture } from "./edits";
 
 let store: EditorStore;
 const state = () => store.getState();
+/** Records a step before the changes that follow, as the editor's gestures do. */
+const commit = (label: string) =>
+  beginGesture(store, label, { atPress: true, keepUnchanged: true });
 const project = () => state().project;
 const firstDevice = () => project().devices[0];
 const tracksOf = (targetId: string) => project().tracks.filter((tr) => tr.targetId === targetId);
@@ -21,7 +25,7 @@ describe("history", () => {
   it("keeps at most 100 snapshots, dropping the oldest", () => {
     const first = project();
     for (let i = 0; i < 101; i++) {
-      state().commit(`edit ${i}`);
+      commit(`edit ${i}`);
       state().setName(`name ${i}`);
     }
     expect(state().past).toHaveLength(100);
@@ -38,7 +42,7 @@ describe("history", () => {
 
   it("undo then redo walks both stacks with their labels; a new commit empties redo", () => {
     const p0 = project();
-    state().commit("duração");
+    commit("duração");
     state().setDuration(5);
     const p1 = project();
     state().undo();
@@ -48,12 +52,12 @@ describe("history", () => {
     expect(project()).toBe(p1);
     expect(state().past).toEqual([{ project: p0, label: "duração" }]);
     state().undo();
-    state().commit("fundo");
+    commit("fundo");
     expect(state().future).toEqual([]);
   });
 
   it("undo and redo leave playhead and selection alone", () => {
-    state().commit("x");
+    commit("x");
     state().setDuration(5);
     state().setPlayhead(4);
     state().select("camera-or-whatever");
@@ -64,7 +68,7 @@ describe("history", () => {
 
   it("loadProject resets the session but keeps zoom and easing target", () => {
     state().setTimelineZoom(3);
-    state().commit("x");
+    commit("x");
     state().setRecording(true);
     state().setEasingTarget({ targetId: "camera", groupId: "fov", t: 0 });
     const next = createDefaultProject();
@@ -86,7 +90,7 @@ describe("history", () => {
   it("shares untouched records between snapshots", () => {
     state().addDevice("iphone-16-pro");
     const before = project();
-    state().commit("mover device");
+    commit("mover device");
     state().updateDevice(before.devices[1].id, { position: [1, 2, 3] });
     const after = project();
     expect(after.devices[0]).toBe(before.devices[0]);
@@ -580,7 +584,7 @@ describe("undo after any action", () => {
     state().addDevice("ipad-pro-11");
     const before: Project = project();
     const copy = structuredClone(before);
-    state().commit("edit");
+    commit("edit");
     act();
     expect(project()).not.toBe(before);
     state().undo();

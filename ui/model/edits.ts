@@ -6,14 +6,15 @@
  * where it started) leaves the history as it was, redo list included: an undo step that undoes
  * nothing would only confuse.
  */
-import type { EditorState, EditorStore } from "./editorStore";
+import type { EditorState, EditorStore } from "./stores/joint";
+import { commitStep } from "./stores/commit";
 
 type Run<T> = (state: EditorState) => T;
 
 /** Records one step named `label`, then runs `run` on the store's actions. */
 export function undoable<T>(store: EditorStore, label: string, run: Run<T>): T {
   const before = store.getState();
-  before.commit(label);
+  commitStep(store.tiers.project, label);
   let result: T;
   try {
     result = run(store.getState());
@@ -57,7 +58,7 @@ export function beginGesture(
   const record = () => {
     if (before || ended) return;
     before = store.getState();
-    before.commit(label);
+    commitStep(store.tiers.project, label);
   };
   if (options.atPress) record();
   return {

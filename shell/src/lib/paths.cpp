@@ -140,4 +140,16 @@ std::string content_type_for(std::string_view file_name) {
   return "application/octet-stream";
 }
 
+std::filesystem::path dialog_start_folder(const std::filesystem::path& proposed,
+                                          const std::filesystem::path& last_chosen,
+                                          const std::filesystem::path& home) {
+  for (const auto* folder : {&proposed, &last_chosen}) {
+    std::error_code ec;
+    if (folder->is_absolute() && std::filesystem::is_directory(*folder, ec)) {
+      return *folder;
+    }
+  }
+  return home;
+}
+
 }  // namespace pravelin::paths

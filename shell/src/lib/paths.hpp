@@ -33,4 +33,12 @@ std::string content_type_for(std::string_view file_name);
 // Lower-cases ASCII letters only.
 std::string ascii_lower(std::string_view text);
 
+// The folder a file dialog starts in: the one the caller proposes (an absolute
+// path), else the folder the user last chose a file in, else the home folder;
+// a folder that no longer exists is passed over. Never the program's working
+// folder, which is wherever it was started from.
+std::filesystem::path dialog_start_folder(const std::filesystem::path& proposed,
+                                          const std::filesystem::path& last_chosen,
+                                          const std::filesystem::path& home);
+
 }  // namespace pravelin::paths

@@ -7,6 +7,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -157,6 +158,8 @@ class Shell {
   std::shared_ptr<Windows> windows_;
   std::shared_ptr<WindowOps> window_ops_;
   std::map<std::string, PluginHandler, std::less<>> plugins_;
+  // Where the user last chose a file in a file dialog: the next one starts there.
+  std::filesystem::path last_dialog_folder_;
   std::function<void()> setup_;
   std::function<void(const std::vector<std::string>&)> opened_;
   bool started_ = false;

@@ -124,7 +124,7 @@ import { encodeFrames } from "../../export/writers";
 import { exportStill } from "../../export/still";
 import { exportProRes } from "../../export/prores";
 import { setExportShell } from "../../export/bridge";
-import { setFrameRendererFactory, useExportStore } from "../../export/exportStore";
+import { setFrameRendererFactory, exportStore } from "../../export/exportStore";
 import { editorStore } from "../../model/editorStore";
 import { createDefaultProject } from "../../model/project";
 import type { ExportFormat } from "../../export/formats";
@@ -218,7 +218,7 @@ export async function storeRun() {
     renderers.push(r);
     return r;
   });
-  const store = useExportStore;
+  const store = exportStore;
   store.getState().setFormat("png-sequence");
   store.getState().setResolution(360);
   store.getState().setFps(24);

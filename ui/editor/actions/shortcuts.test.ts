@@ -1,6 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { createStore } from "zustand/vanilla";
-import { createEditorStore } from "../../model/editorStore";
+import { createEditorStore, type GizmoMode } from "../../model/editorStore";
+import { undoable } from "../../model/edits";
 import { createDefaultProject } from "../../model/project";
 import { createInterfaceStore } from "../../model/interfaceStore";
 import { layerOrder } from "../../model/layerOrder";
@@ -77,8 +78,7 @@ describe("global shortcuts", () => {
 
   it("Cmd+Z does nothing while the export dialog is open", () => {
     const s = setup({ exportOpen: true });
-    s.editor.getState().commit("x");
-    s.editor.getState().setName("changed");
+    undoable(s.editor, "x", (e) => e.setName("changed"));
     handleShortcut(press("z", { ctrlKey: true }), s.ctx, actions);
     expect(s.editor.getState().project.name).toBe("changed");
   });
@@ -154,7 +154,8 @@ describe("global shortcuts", () => {
 
   it("W and E choose the move gizmo only without modifiers; Shift+R toggles recording", () => {
     const s = setup();
-    s.editor.getState().setGizmoMode("other");
+    // A mode no key chooses, to see that Alt+W chooses none.
+    s.editor.getState().setGizmoMode("other" as GizmoMode);
     expect(handleShortcut(press("w", { altKey: true }), s.ctx, actions)).toBe(false);
     expect(s.editor.getState().gizmoMode).toBe("other");
     handleShortcut(press("e"), s.ctx, actions);
@@ -207,8 +208,7 @@ describe("edits from actions", () => {
 
   it("an action that changes nothing leaves the history alone, redo list included", () => {
     const s = setup({ devices: 2 });
-    s.editor.getState().commit("renomear");
-    s.editor.getState().setName("x");
+    undoable(s.editor, "renomear", (e) => e.setName("x"));
     s.editor.getState().undo();
     s.editor.getState().select(layerOrder(devices(s))[0].id);
     const bringToFront = actions.find((a) => a.id === "bringToFront")!;

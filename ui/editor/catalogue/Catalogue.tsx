@@ -1,8 +1,6 @@
 import { Search } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import { pickerModels, releaseYear, type DeviceModel } from "../../model/catalog";
 import { editorStore } from "../../model/editorStore";
 import { documentStore } from "../../model/files/document";
@@ -11,8 +9,8 @@ import { loadModel } from "../../render/models/modelFiles";
 import { DeviceThumbnail, SceneFamilyThumbnail } from "../../render/turntable/Thumbnails";
 import { useTranslate } from "../language";
 import { matchesQuery } from "../controls";
-import { catalogueStore, categoryLabels, closeDetails } from "./catalogueStore";
-import { deviceDragStore, endDeviceDrag, startDeviceDrag } from "./deviceDrag";
+import { catalogueStore, categoryLabels, closeDetails, useCatalogue } from "./catalogueStore";
+import { endDeviceDrag, startDeviceDrag, useDeviceDrag } from "./deviceDrag";
 import { HatchedOutline } from "./HatchedOutline";
 import { ConfirmDialog } from "../modal";
 import { applySceneFamily, applySceneFamilyInNewProject, sceneHoldsWork } from "./sceneFamily";
@@ -31,10 +29,10 @@ function ModelTile({ model, inScene }: { model: DeviceModel; inScene: number }) 
   const t = useTranslate();
   const frame = useRef(0);
   const picture = useRef<HTMLDivElement>(null);
-  const open = useStore(catalogueStore, (s) => s.details?.modelId === model.id);
+  const open = useCatalogue((s) => s.details?.modelId === model.id);
   // Only the tile being dragged reads the drag: its frame while this very model is dragged from
   // a tile, else null. Other tiles stay put through the drag.
-  const dragFrame = useStore(deviceDragStore, (s) =>
+  const dragFrame = useDeviceDrag((s) =>
     s.item?.modelId === model.id && !s.item.color ? s.frame : null,
   );
   const year = releaseYear(model.id);
@@ -119,7 +117,7 @@ function SceneTile({ family }: { family: ScenePreset }) {
 /** The "Aparelhos" tab: models by category and scene families, to add or drag into the scene. */
 export function Catalogue() {
   const t = useTranslate();
-  const { query, category } = useStore(catalogueStore);
+  const { query, category } = useCatalogue();
   const counts = useEditorStore(
     useShallow((s) => {
       const byModel: Record<string, number> = {};

@@ -1,6 +1,5 @@
 import { X } from "lucide-react";
 import { useEffect, useRef } from "react";
-import { useStore } from "zustand";
 import { brandLabels, brandOf, findDeviceModel, releaseYear } from "../../model/catalog";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
@@ -9,7 +8,7 @@ import { DeviceThumbnail } from "../../render/turntable/Thumbnails";
 import { LEFT_PANEL_WIDTH, PANEL_MARGIN, frameLayout } from "../theme";
 import { useEditorStore } from "../../bindings/stores";
 import { useTranslate } from "../language";
-import { catalogueStore, closeDetails } from "./catalogueStore";
+import { catalogueStore, closeDetails, useCatalogue } from "./catalogueStore";
 import { endDeviceDrag, startDeviceDrag } from "./deviceDrag";
 import css from "./DetailsPanel.module.css";
 
@@ -41,7 +40,7 @@ const cm = (n: number) => formatNumber(n, 1);
 /** Details of the model chosen in the catalogue: its picture in a chosen colour, sizes, colours. */
 export function DetailsPanel() {
   const t = useTranslate();
-  const details = useStore(catalogueStore, (s) => s.details);
+  const details = useCatalogue((s) => s.details);
   const mode = useEditorStore((s) => s.project.mode);
   const panel = useRef<HTMLElement>(null);
   const picture = useRef<HTMLDivElement>(null);

@@ -1,9 +1,8 @@
+import { useShallow } from "../../bindings/stores";
 import { memo } from "react";
-import { useStore } from "zustand";
-import { useShallow } from "zustand/react/shallow";
 import { findDeviceModel, type DeviceModel } from "../../model/catalog";
 import { DeviceThumbnail } from "../../render/turntable/Thumbnails";
-import { deviceDragStore } from "./deviceDrag";
+import { useDeviceDrag } from "./deviceDrag";
 import css from "./Catalogue.module.css";
 
 const GHOST = 124;
@@ -24,8 +23,7 @@ const GhostPicture = memo(function GhostPicture({
 
 /** The picture that follows the pointer while a model is dragged, grabbed where it was pressed. */
 export function DragGhost() {
-  const { item, x, y, overCanvas, anchor, frame } = useStore(
-    deviceDragStore,
+  const { item, x, y, overCanvas, anchor, frame } = useDeviceDrag(
     useShallow((s) => ({
       item: s.item,
       x: s.x,

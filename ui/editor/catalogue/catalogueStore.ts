@@ -1,4 +1,5 @@
 import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 export type CatalogueCategory =
   "all" | "phone" | "tablet" | "laptop" | "watch" | "desktop" | "cenas";
@@ -25,6 +26,8 @@ export const catalogueStore = createStore<CatalogueState>()(() => ({
   category: "all",
   details: null,
 }));
+
+export const useCatalogue = bindStore(catalogueStore);
 
 export function closeDetails(): void {
   if (catalogueStore.getState().details) catalogueStore.setState({ details: null });

@@ -4,6 +4,7 @@
  * its own type, so other drops (files, text) never pass for a device.
  */
 import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 export const DEVICE_DRAG_TYPE = "application/x-vesk-device";
 
@@ -33,6 +34,7 @@ const empty = (): DeviceDragState => ({
 });
 
 export const deviceDragStore = createStore<DeviceDragState>()(() => empty());
+export const useDeviceDrag = bindStore(deviceDragStore);
 
 /** The grab point inside a picture box, each axis divided by its size and clamped to 0 … 1. */
 export function dragAnchor(

@@ -1,8 +1,7 @@
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 import * as Dialog from "@radix-ui/react-dialog";
 import { X } from "lucide-react";
-import { useExportStore } from "../../export/exportStore";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useExportStore } from "../../bindings/stores";
 import { interfaceStore } from "../../model/interfaceStore";
 import { useTranslate } from "../language";
 import { ResultView } from "./ResultView";

@@ -1,5 +1,5 @@
+import { useExportStore } from "../../bindings/stores";
 import { useEffect, useState } from "react";
-import { useExportStore } from "../../export/exportStore";
 import { useTranslate } from "../language";
 import {
   formatClock,

@@ -1,6 +1,6 @@
+import { useExportStore } from "../../bindings/stores";
 import { useEffect, useState } from "react";
 import { Check } from "lucide-react";
-import { useExportStore } from "../../export/exportStore";
 import { inDesktopShell, previewSrc, revealItemInDir } from "../../shell";
 import { useTranslate } from "../language";
 import { fileNameOf, previewKind } from "./previewKind";

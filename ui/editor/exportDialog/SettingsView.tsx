@@ -1,6 +1,5 @@
 import { AlertTriangle, ChevronRight } from "lucide-react";
-import { useEditorStore } from "../../bindings/stores";
-import { useExportStore } from "../../export/exportStore";
+import { useEditorStore, useExportStore } from "../../bindings/stores";
 import {
   EXPORT_FORMATS,
   estimateBytes,

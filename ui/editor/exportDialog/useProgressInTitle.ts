@@ -1,5 +1,5 @@
+import { useExportStore } from "../../bindings/stores";
 import { useEffect } from "react";
-import { useExportStore } from "../../export/exportStore";
 import { currentLocale } from "../../model/i18n";
 
 /**

@@ -1,4 +1,4 @@
-import { useExportStore } from "../../export/exportStore";
+import { useExportStore } from "../../bindings/stores";
 import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import css from "./frame.module.css";

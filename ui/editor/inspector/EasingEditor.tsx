@@ -1,7 +1,6 @@
 import { useEffect, useRef, useState } from "react";
 import { ArrowLeft, RotateCcw } from "lucide-react";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import {
   curvePath,
   curvePoints,

@@ -1,7 +1,6 @@
 import * as Tabs from "@radix-ui/react-tabs";
 import { useState } from "react";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import { useTranslate } from "../language";
 import { ScreenTab } from "../screen";
 import { DevicePanels } from "./DevicePanels";

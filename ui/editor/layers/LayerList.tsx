@@ -1,7 +1,6 @@
 import { Copy, Eye, EyeOff, Lock, LockOpen, Smartphone, Trash2 } from "lucide-react";
 import { useRef, useState, type DragEvent } from "react";
-import { useShallow } from "zustand/react/shallow";
-import { useEditorStore } from "../../bindings/stores";
+import { useEditorStore, useShallow } from "../../bindings/stores";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import { layerOrder } from "../../model/layerOrder";

@@ -16,14 +16,13 @@ import {
   type LucideIcon,
 } from "lucide-react";
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import type { ActionId } from "../actions";
 import { useAction } from "../actions";
 import { useTranslate } from "../language";
 import { canvasMenu, deviceMenu, type MenuAction, type MenuGroup } from "./menuEntries";
 import { MENU_WIDTH, placeMenu, placeSubMenu, type Point } from "./menuPlacement";
-import { closeMenu, menuStore } from "./menuStore";
+import { closeMenu, useMenu } from "./menuStore";
 import css from "./ContextMenu.module.css";
 
 const SUBMENU_CLOSE_MS = 220;
@@ -215,7 +214,7 @@ function OpenMenu({ x, y, target }: { x: number; y: number; target: string | nul
 
 /** The context menu of a device or of the empty canvas, at the pointer that asked for it. */
 export function ContextMenu() {
-  const { open, x, y, target } = useStore(menuStore);
+  const { open, x, y, target } = useMenu();
   // A device removed while its menu is open leaves nothing to act on.
   const exists = useEditorStore(
     (s) => target === null || s.project.devices.some((d) => d.id === target),

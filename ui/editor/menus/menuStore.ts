@@ -1,4 +1,5 @@
 import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 /** The open context menu: where it was asked for, and for which device (null: the canvas). */
 export interface MenuState {
@@ -14,6 +15,8 @@ export const menuStore = createStore<MenuState>()(() => ({
   y: 0,
   target: null,
 }));
+
+export const useMenu = bindStore(menuStore);
 
 export function openMenu(x: number, y: number, target: string | null): void {
   menuStore.setState({ open: true, x, y, target });

@@ -1,6 +1,5 @@
 import { LoaderCircle, Play } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import type { DeviceModel } from "../../model/catalog";
 import { easingPresets } from "../../model/animation";
@@ -14,7 +13,7 @@ import {
   scrollStep,
   siteTimeAt,
 } from "../../model/screenMedia";
-import { recordAvailable, siteRecordingStatus, startSiteRecording } from "../../render/sites";
+import { recordAvailable, startSiteRecording, useSiteRecordingStatus } from "../../render/sites";
 import { useDrag } from "../../input/useDrag";
 import {
   createFrameThrottle,
@@ -50,7 +49,7 @@ function useRecordAvailable(): boolean | null {
 export function SiteSide(props: { deviceId: string; site: SiteMedia | null; model: DeviceModel }) {
   const { deviceId, site, model } = props;
   const t = useTranslate();
-  const status = useStore(siteRecordingStatus, (s) => s[deviceId]);
+  const status = useSiteRecordingStatus((s) => s[deviceId]);
   const available = useRecordAvailable();
   const [address, setAddress] = useState(site?.url ?? "");
   const [addressError, setAddressError] = useState<string | null>(null);

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { beginGesture } from "../../model/edits";
@@ -21,7 +20,7 @@ import { laneHit, sameHit, type LaneHit } from "./model/hits";
 import { isClick, marqueeHits, type Marquee } from "./model/marquee";
 import type { LayoutLine } from "./model/rows";
 import { activeLane, laneLit, sameLane, type LaneRef } from "./model/view";
-import { activateLane, timelineView } from "./timelineView";
+import { activateLane, useTimelineView } from "./timelineView";
 import { GroupLabel, SectionLabel, TargetLabel } from "./Labels";
 import { HoveredDiamond, RangeLane, SegmentMarks } from "./LaneCells";
 import { drawLanes, laneColours, nowSignature, type LanePaint, type LaneView } from "./laneCanvas";
@@ -94,7 +93,7 @@ export function Lanes(props: {
   const selectedId = useEditorStore((s) => s.selectedId);
   const fps = useEditorStore((s) => s.project.fps);
   const duration = useEditorStore((s) => s.project.duration);
-  const view = useStore(timelineView);
+  const view = useTimelineView();
   const active = activeLane(view, selectedId);
   const [marquee, setMarquee] = useState<Marquee | null>(null);
   /** What the pointer is over, with the lines it was found in (stale once they change). */

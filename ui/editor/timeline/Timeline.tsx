@@ -1,5 +1,4 @@
 import { useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { useStore } from "zustand";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
 import { ControlBar } from "./ControlBar";
@@ -7,7 +6,7 @@ import { Lanes, type Viewport } from "./Lanes";
 import { Ruler } from "./Ruler";
 import { fitZoom, LABEL_WIDTH, pixelsPerSecond, rulerWidth } from "./model/geometry";
 import { flattenRows, layoutRows, TimesCache } from "./model/rows";
-import { timelineView } from "./timelineView";
+import { useTimelineView } from "./timelineView";
 import { usePlayback } from "./usePlayback";
 import { useTimelineTiming } from "./timing";
 import css from "./timeline.module.css";
@@ -20,7 +19,7 @@ export function Timeline() {
   const project = useEditorStore((s) => s.project);
   const selectedId = useEditorStore((s) => s.selectedId);
   const zoom = useEditorStore((s) => s.timelineZoom);
-  const view = useStore(timelineView);
+  const view = useTimelineView();
   const [cache] = useState(() => new TimesCache());
   usePlayback();
 

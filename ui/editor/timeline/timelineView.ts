@@ -1,9 +1,11 @@
 /** The panel's view state and the one way a row or lane becomes active. */
 import { editorStore } from "../../model/editorStore";
+import { bindStore } from "../../bindings/bind";
 import { createTimelineView, type LaneRef } from "./model/view";
 import { CAMERA_ROW } from "./model/rows";
 
 export const timelineView = createTimelineView();
+export const useTimelineView = bindStore(timelineView);
 
 /**
  * Makes a row or lane the active one and selects its object (none for the camera row, so the

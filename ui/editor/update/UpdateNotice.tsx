@@ -1,10 +1,9 @@
+import { useExportStore } from "../../bindings/stores";
 import { useState } from "react";
-import { useStore } from "zustand";
-import { useExportStore } from "../../export/exportStore";
 import { flushGravacao } from "../../model/files/document";
 import { installUpdate, restart } from "../../shell";
 import { useTranslate } from "../language";
-import { notesPreview, updateStore } from "./updateWatch";
+import { notesPreview, useUpdateOffer } from "./updateWatch";
 import styles from "./UpdateNotice.module.css";
 
 export const EXPORT_RUNNING = "Uma exportação está em andamento. Ela termina primeiro.";
@@ -19,7 +18,7 @@ function messageOf(error: unknown): string {
  */
 export function UpdateNotice() {
   const t = useTranslate();
-  const offer = useStore(updateStore, (s) => s.offer);
+  const offer = useUpdateOffer((s) => s.offer);
   const [dismissed, setDismissed] = useState(false);
   const [installing, setInstalling] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);

@@ -3,6 +3,7 @@
  * known. A failed check is logged and ignored. The notice subscribes to `updateStore`.
  */
 import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 import { checkForUpdate, type UpdateOffer } from "../../shell/updater";
 
 export const FIRST_CHECK_DELAY_MS = 5_000;
@@ -13,6 +14,7 @@ export interface UpdateState {
 }
 
 export const updateStore = createStore<UpdateState>()(() => ({ offer: null }));
+export const useUpdateOffer = bindStore(updateStore);
 
 export interface WatchDeps {
   check: () => Promise<UpdateOffer | null>;

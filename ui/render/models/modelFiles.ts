@@ -1,7 +1,8 @@
 import type { GLTF } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { GLTFLoader } from "three/examples/jsm/loaders/GLTFLoader.js";
 import { MeshoptDecoder } from "meshoptimizer";
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 import type { DeviceModel } from "../../model/catalog";
 
 export type ParsedModel = GLTF;
@@ -53,13 +54,15 @@ function asError(e: unknown): Error {
 }
 
 /** Observable model status: cached file ids and downloads in progress. Replaced, never mutated. */
-export const useModelStatus = create<{
-  cached: ReadonlySet<string>;
-  progress: ReadonlyMap<string, number>;
-}>(() => ({
-  cached: new Set(),
-  progress: new Map(),
-}));
+export const useModelStatus = bindStore(
+  createStore<{
+    cached: ReadonlySet<string>;
+    progress: ReadonlyMap<string, number>;
+  }>(() => ({
+    cached: new Set(),
+    progress: new Map(),
+  })),
+);
 
 function dropProgress(id: string) {
   const { progress } = useModelStatus.getState();

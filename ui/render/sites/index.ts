@@ -21,6 +21,7 @@ export {
   recordAvailable,
   setSiteShell,
   siteRecordingStatus,
+  useSiteRecordingStatus,
   startSiteRecording,
   type SiteRecordingState,
   type SiteShell,

@@ -5,6 +5,7 @@
  * devices may overlap.
  */
 import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import type { DeviceModel } from "../../model/catalog";
@@ -42,6 +43,7 @@ export interface SiteRecordingState {
 
 /** Recordings started from the interface, per device id, for the life of the interface. */
 export const siteRecordingStatus = createStore<Record<string, SiteRecordingState>>(() => ({}));
+export const useSiteRecordingStatus = bindStore(siteRecordingStatus);
 
 function setStatus(deviceId: string, state: SiteRecordingState) {
   siteRecordingStatus.setState({ [deviceId]: state });

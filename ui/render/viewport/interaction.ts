@@ -1,5 +1,6 @@
 import { Plane, Raycaster, Vector2, Vector3, type Camera } from "three";
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 import { evaluateProject } from "../../model/animation";
 import { interfaceStore, type Tool } from "../../model/interfaceStore";
 import { beginGesture } from "../../model/edits";
@@ -16,11 +17,13 @@ export interface InteractionState {
 }
 
 /** What the stage's own input is doing, shared by the stage, the scene and the bottom bar. */
-export const useInteraction = create<InteractionState>(() => ({
-  spaceHeld: false,
-  zooming: false,
-  aligned: { x: false, y: false },
-}));
+export const useInteraction = bindStore(
+  createStore<InteractionState>(() => ({
+    spaceHeld: false,
+    zooming: false,
+    aligned: { x: false, y: false },
+  })),
+);
 
 export function panMode(
   s: InteractionState = useInteraction.getState(),

@@ -1,19 +1,22 @@
 import { useEditorStore } from "../../bindings/stores";
 import { useInteraction } from "./interaction";
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 /** The rotation read-out of a gizmo rotation drag: whole degrees, signed, at a screen point. */
-export const useRotationReadout = create<{
-  value: number | null;
-  x: number;
-  y: number;
-  color: string;
-}>(() => ({
-  value: null,
-  x: 0,
-  y: 0,
-  color: "#F4635A",
-}));
+export const useRotationReadout = bindStore(
+  createStore<{
+    value: number | null;
+    x: number;
+    y: number;
+    color: string;
+  }>(() => ({
+    value: null,
+    x: 0,
+    y: 0,
+    color: "#F4635A",
+  })),
+);
 
 export function CentreGuides({ width, height }: { width: number; height: number }) {
   const dragging = useEditorStore((s) => s.gizmoDragging && s.selectedId !== null);

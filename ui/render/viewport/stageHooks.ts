@@ -3,7 +3,8 @@
  * pointer, if any) and drags of things dropped onto the frame. The editor fills the handlers
  * in; the stage only reports, and draws the drop ring where it is told.
  */
-import { create } from "zustand";
+import { createStore } from "zustand/vanilla";
+import { bindStore } from "../../bindings/bind";
 
 export interface StageHandlers {
   /** A right-click at the pointer, on a device or (null) on the empty stage. */
@@ -19,9 +20,11 @@ export interface StageHandlers {
 export const stageHandlers: StageHandlers = {};
 
 /** The ring under an accepted drag: its centre on the page, already clamped into the frame. */
-export const useDropRing = create<{ ring: { x: number; y: number } | null }>(() => ({
-  ring: null,
-}));
+export const useDropRing = bindStore(
+  createStore<{ ring: { x: number; y: number } | null }>(() => ({
+    ring: null,
+  })),
+);
 
 const deviceMenus = new WeakSet<Event>();
 

@@ -21,6 +21,19 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/x.ts", `import { useState } from "react";\nuseState;`, "no-restricted-imports"],
     ["render/scene/x.ts", `import "../../editor/language";`, "import-x/no-restricted-paths"],
     ["export/x.ts", `import "../editor/startup";`, "import-x/no-restricted-paths"],
+    // Stores meet React only through bindings/.
+    ["editor/x.tsx", `import { useStore } from "zustand";\nuseStore;`, "no-restricted-imports"],
+    ["render/x.ts", `import { create } from "zustand";\ncreate;`, "no-restricted-imports"],
+    [
+      "editor/x.tsx",
+      `import { useShallow } from "zustand/react/shallow";\nuseShallow;`,
+      "no-restricted-imports",
+    ],
+    // Only the edits module records history steps.
+    ["editor/inspector/x.ts", `import "../../model/stores/commit";`, "no-restricted-imports"],
+    ["model/stores/slices/x.ts", `import "../commit";`, "no-restricted-imports"],
+    ["model/stores/x.ts", `import "./commit";`, "no-restricted-imports"],
+    ["model/x.ts", `import "./stores/commit.ts";`, "no-restricted-imports"],
   ])("%s may not `%s`", async (file, code, rule) => {
     expect(await ruleIds(file, code)).toContain(rule);
   });
@@ -29,6 +42,8 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/x.ts", `import { createStore } from "zustand/vanilla";\nexport const s = createStore;`],
     ["render/scene/x.ts", `import "../../model/project";`],
     ["editor/home/x.ts", `import "../../render/registry";\nimport "../../export/formats";`],
+    ["model/edits.ts", `import "./stores/commit";`],
+    ["bindings/x.ts", `import { useStore } from "zustand";\nexport const s = useStore;`],
   ])("%s may `%s`", async (file, code) => {
     expect(await ruleIds(file, code)).toEqual([]);
   });
