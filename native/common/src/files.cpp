@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+
+#include "common/fd.hpp"
 
 namespace pravelin {
 
@@ -39,31 +43,32 @@ std::string system_error_text(int err) {
 }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
     return fail(path.string() + ": " + system_error_text(errno));
   }
   std::string bytes;
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return fail(path.string() + ": " + system_error_text(err));
+      return fail(path.string() + ": " + system_error_text(errno));
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return bytes;
 }
 
 Result<TemporaryFile> create_temporary_beside(const std::filesystem::path& target) {
   // Hidden, so that a folder listing never shows a half-written file.
+  // Cut to fit the folder's name length limit: any valid target name stays savable.
+  constexpr std::string_view kSuffix = ".XXXXXX";
+  std::string base = target.filename().string();
+  base.resize(std::min<std::size_t>(base.size(), NAME_MAX - 1 - kSuffix.size()));
   std::string name = ".";
-  name.append(target.filename().string()).append(".XXXXXX");
+  name.append(base).append(kSuffix);
   std::string temporary = (folder_of(target) / name).string();
   // mkostemp creates with O_EXCL: a link planted under any name is never followed.
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
