@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import * as RadixSelect from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { editorStore } from "../../model/editorStore";
@@ -45,12 +45,20 @@ export function Select<T extends string>({
     if (name) undoable(editorStore, name, () => onChange(chosen));
     else onChange(chosen);
   };
+  // The tooltip goes while the list is open: it would cover the list's first entry.
+  const [open, setOpen] = useState(false);
   return (
-    <RadixSelect.Root value={value} onValueChange={choose} disabled={disabled}>
+    <RadixSelect.Root
+      value={value}
+      onValueChange={choose}
+      disabled={disabled}
+      open={open}
+      onOpenChange={setOpen}
+    >
       <RadixSelect.Trigger
         className={label !== undefined ? `${styles.trigger} ${styles.labelled}` : styles.trigger}
         aria-label={label ?? title}
-        title={title}
+        title={open ? undefined : title}
       >
         {label !== undefined && <span className={styles.label}>{label}</span>}
         <span className={styles.value}>

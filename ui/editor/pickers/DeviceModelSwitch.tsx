@@ -59,7 +59,8 @@ export function DeviceModelSwitch() {
       <button
         type="button"
         className={styles.pill}
-        title={t("Modelo do aparelho")}
+        // No tooltip while open: it would sit over the picker.
+        title={open ? undefined : t("Modelo do aparelho")}
         aria-label={t("Modelo do aparelho")}
         data-testid="device-model-pill"
         onClick={() => setOpen(true)}

@@ -54,7 +54,8 @@ export function FrameFormatPicker() {
         ref={setReference}
         type="button"
         className={styles.pill}
-        title={t("Formato do quadro")}
+        // No tooltip while open: it would sit over the list's first entries.
+        title={open ? undefined : t("Formato do quadro")}
         aria-label={t("Formato do quadro")}
         aria-expanded={open}
         data-testid="frame-format-pill"
