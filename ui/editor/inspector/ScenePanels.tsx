@@ -160,6 +160,7 @@ function GradientAngle() {
       targetId={BACKGROUND_TARGET}
       path="angle"
       label={t("Ângulo")}
+      historyLabel="fundo"
       step={2}
       precision={0}
       min={0}

@@ -140,7 +140,8 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   });
   useEffect(() => {
     if (!stage) return;
-    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false };
+    // `at`: the time of the latest wheel event taken in, for the undo step's pause.
+    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false, at: 0 };
     let frame = 0;
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
     let burst: Burst | null = null;
@@ -179,6 +180,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
                 )
               : dollyCamera(cam.position, cam.rotation, amount, pivot),
           ),
+          acc.at,
         );
       } else {
         const { x, y } = acc;
@@ -186,6 +188,7 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
           store.updateCamera(
             panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
           ),
+          acc.at,
         );
       }
       acc = { ...acc, x: 0, y: 0 };
@@ -201,8 +204,9 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         burst = createBurst(editorStore, zoom ? "zoom da câmera" : "mover câmera", WHEEL_GROUP_MS);
         burstZoom = zoom;
       }
-      burst.touch();
+      burst.touch(e.timeStamp);
       if (zoom !== acc.zoom) acc = { ...acc, x: 0, y: 0, zoom };
+      acc.at = e.timeStamp;
       const unit = e.deltaMode === 1 ? WHEEL_LINE_PX : e.deltaMode === 2 ? WHEEL_PAGE_PX : 1;
       acc.x += e.deltaX * unit;
       acc.y += e.deltaY * unit;
