@@ -166,28 +166,30 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
                 1 - ((acc.py - rect.top) / rect.height) * 2,
               ] as const)
             : null;
-        burst.apply((store) =>
-          store.updateCamera(
-            towards
-              ? dollyTowards(
-                  cam.position,
-                  cam.rotation,
-                  cam.fov,
-                  rect!.width / rect!.height,
-                  towards,
-                  amount,
-                  pivot,
-                )
-              : dollyCamera(cam.position, cam.rotation, amount, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              towards
+                ? dollyTowards(
+                    cam.position,
+                    cam.rotation,
+                    cam.fov,
+                    rect!.width / rect!.height,
+                    towards,
+                    amount,
+                    pivot,
+                  )
+                : dollyCamera(cam.position, cam.rotation, amount, pivot),
+            ),
           acc.at,
         );
       } else {
         const { x, y } = acc;
-        burst.apply((store) =>
-          store.updateCamera(
-            panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
+            ),
           acc.at,
         );
       }
