@@ -67,7 +67,7 @@ function compare(project: unknown): Promise<Outcome> {
           document: { getState: () => { leaveHome: () => void } };
           registry: {
             state: { gl: { shadowMap: { autoUpdate: boolean } } } | null;
-            devices: Map<string, { children: unknown[] }>;
+            bounds: Map<string, unknown>;
             screens: Map<string, { texture: { image: unknown } }>;
           };
           createFrameRenderer: (p: unknown, w: number, h: number) => Fr;
@@ -98,12 +98,12 @@ function compare(project: unknown): Promise<Outcome> {
     for (;;) {
       const state = ids
         .map((id) => {
-          const children = t.registry.devices.get(id)?.children.length ?? 0;
+          const measured = t.registry.bounds.get(id);
           const image = t.registry.screens.get(id)?.texture.image ? 1 : 0;
-          return `${children}:${image}`;
+          return `${measured ? 1 : 0}:${image}`;
         })
         .join();
-      const ready = ids.every((id) => (t.registry.devices.get(id)?.children.length ?? 0) >= 2);
+      const ready = ids.every((id) => t.registry.bounds.has(id));
       if (state !== last || !ready) {
         last = state;
         stillSince = performance.now();

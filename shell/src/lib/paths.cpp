@@ -56,7 +56,7 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 std::optional<std::filesystem::path> resolve_inside(std::string_view decoded_path,
                                                     std::string_view home) {
-  if (home.empty()) {
+  if (home.empty() || holds_nul(decoded_path)) {
     return std::nullopt;
   }
   const std::filesystem::path raw(decoded_path);
@@ -138,6 +138,18 @@ std::string content_type_for(std::string_view file_name) {
     }
   }
   return "application/octet-stream";
+}
+
+std::filesystem::path dialog_start_folder(const std::filesystem::path& proposed,
+                                          const std::filesystem::path& last_chosen,
+                                          const std::filesystem::path& home) {
+  for (const auto* folder : {&proposed, &last_chosen}) {
+    std::error_code ec;
+    if (folder->is_absolute() && std::filesystem::is_directory(*folder, ec)) {
+      return *folder;
+    }
+  }
+  return home;
 }
 
 }  // namespace pravelin::paths

@@ -69,6 +69,9 @@ void add_filters(GtkFileChooser* chooser, const Invocation& inv) {
 struct DialogClosure {
   std::function<void(Reply)> respond;
   bool multiple = false;
+  // The shell's memory of the last folder chosen in; it outlives every dialog.
+  std::filesystem::path* last_folder = nullptr;
+  bool directory = false;
 };
 
 void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
@@ -86,6 +89,10 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
       g_slist_free_full(names, g_free);
     } else if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
       result = utf8_lossy(name.get());
+    }
+    if (const GCharPtr name{gtk_file_chooser_get_filename(chooser)}) {
+      const std::filesystem::path chosen(name.get());
+      *closure->last_folder = closure->directory ? chosen : chosen.parent_path();
     }
   }
   closure->respond(Reply::ok(std::move(result)));
@@ -177,20 +184,20 @@ void Shell::register_plugins() {
       gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
       gtk_file_chooser_set_select_multiple(chooser, multiple ? TRUE : FALSE);
       add_filters(chooser, call.inv);
-      const std::string default_path = optional_arg<std::string>(call.inv, "defaultPath", "");
+      const std::filesystem::path default_path =
+          optional_arg<std::string>(call.inv, "defaultPath", "");
+      // A save proposes a file name, perhaps inside a folder; an open, the folder itself.
+      const std::filesystem::path proposed = save ? default_path.parent_path() : default_path;
+      const std::filesystem::path start =
+          paths::dialog_start_folder(proposed, last_dialog_folder_, g_get_home_dir());
+      gtk_file_chooser_set_current_folder(chooser, start.c_str());
       if (save) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-        if (!default_path.empty()) {
-          std::filesystem::path p(default_path);
-          if (p.has_parent_path() && p.is_absolute()) {
-            gtk_file_chooser_set_current_folder(chooser, p.parent_path().c_str());
-          }
-          gtk_file_chooser_set_current_name(chooser, p.filename().c_str());
+        if (!default_path.filename().empty()) {
+          gtk_file_chooser_set_current_name(chooser, default_path.filename().c_str());
         }
-      } else if (!default_path.empty()) {
-        gtk_file_chooser_set_current_folder(chooser, default_path.c_str());
       }
-      auto* closure = new DialogClosure{call.respond, multiple};
+      auto* closure = new DialogClosure{call.respond, multiple, &last_dialog_folder_, directory};
       g_signal_connect(native, "response", G_CALLBACK(on_dialog_response), closure);
       gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
     };
@@ -242,7 +249,7 @@ void Shell::register_plugins() {
 
   plugins_["plugin:opener|reveal"] = [](PluginCall& call) {
     ArgReader args(call.inv);
-    const std::string path = args.text("path");
+    const std::string path = args.path("path");
     if (!args.ok()) {
       return call.respond(args.error());
     }

@@ -66,7 +66,7 @@ async function main() {
   const t = window.__pravelinTest;
   const editor = t.editor;
   const devices = () => editor.getState().project.devices;
-  const drawn = await until(() => { const g = [...t.registry.devices.values()][0]; return g && g.children.length >= 2 && t.registry.state; }, 100000);
+  const drawn = await until(() => { const g = [...t.registry.devices.keys()][0]; return g && t.registry.bounds.has(g) && t.registry.state; }, 100000);
   await check("a new project shows its device", drawn);
   if (!drawn) return;
   await wait(1500);

@@ -22,6 +22,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+TEST(Paths, DialogStartFolder) {
+  const testing::TempDir dir;
+  const fs::path home = dir.path() / "home";
+  const fs::path last = dir.path() / "last";
+  fs::create_directories(home);
+  fs::create_directories(last);
+  const struct {
+    fs::path proposed, last;
+    fs::path expected;
+  } cases[] = {
+      {dir.path(), last, dir.path()},                     // the caller's folder first
+      {"", last, last},                                   // else the last one chosen
+      {"relative/folder", last, last},                    // a relative proposal is no folder
+      {dir.path() / "gone", dir.path() / "gone2", home},  // folders that are gone fall back
+      {"", "", home},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(paths::dialog_start_folder(c.proposed, c.last, home), c.expected)
+        << c.proposed << " / " << c.last;
+  }
+}
+
 TEST(Paths, PercentDecode) {
   const std::pair<std::string, std::string> cases[] = {
       {"/a%20b", "/a b"}, {"/%C3%A7%c3%a3o", "/\xC3\xA7\xC3\xA3o"},  // either case of hex digits
@@ -94,6 +116,9 @@ TEST_F(HomeScope, ServesOnlyWhatResolvesInsideHome) {
   EXPECT_FALSE(paths::resolve_inside(home + "/pasta/papel de parede.png", ""));
   // Decoding comes first: an encoded ".." is still "..".
   EXPECT_FALSE(paths::resolve_inside(paths::percent_decode(home + "/%2e%2e/fora.txt"), home));
+  // A NUL byte would cut the path short and serve "papel de parede.png" itself.
+  EXPECT_FALSE(paths::resolve_inside(
+      paths::percent_decode(home + "/pasta/papel de parede.png%00.txt"), home));
   // HOME reached through a link still contains its own files.
   EXPECT_TRUE(paths::resolve_inside((root_ / "home-link" / "papel de parede.png").string(),
                                     (root_ / "home-link").string()));

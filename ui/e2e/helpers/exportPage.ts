@@ -5,7 +5,7 @@
  */
 import type { ExportShell } from "../../export/bridge";
 import type { FrameRenderer } from "../../export/types";
-import { createRgbaReader } from "../../export/canvas";
+import { createRgbaReader } from "../../render/canvasPixels";
 import { pngFramesInFlight } from "../../export/pngSequence";
 import { pngWorkerCount } from "../../export/pngWorkers";
 

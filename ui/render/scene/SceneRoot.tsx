@@ -8,7 +8,6 @@ import { findDeviceModel } from "../../model/catalog";
 import { groundShadow, lightDistance, sceneRadius, type BodyLookup } from "../lights";
 import { RenderRegistry } from "../registry";
 import { DeviceView } from "./DeviceView";
-import { Gizmo } from "../viewport/Gizmo";
 import { Lights } from "./Lights";
 
 export const bodyOf: BodyLookup = (id) => findDeviceModel(id)?.body;
@@ -64,7 +63,7 @@ function GroundShadow({ scene }: { scene: EvaluatedScene }) {
   );
 }
 
-/** The live scene: camera, lights and environment, devices, gizmo and ground shadow. */
+/** The scene as exports draw it: camera, lights and environment, devices and ground shadow. */
 export function SceneRoot() {
   const scene = useSceneAtPlayhead();
   const three = useThree();
@@ -103,7 +102,6 @@ export function SceneRoot() {
         <DeviceView key={d.id} device={d} />
       ))}
       <GroundShadow scene={scene} />
-      <Gizmo />
     </>
   );
 }

@@ -15,10 +15,15 @@ import { editorStore } from "../../model/editorStore";
 import { beginGesture, createBurst, type Burst } from "../../model/edits";
 import { startDrag } from "../../input/drag";
 import { backgroundIsDrawn } from "../background";
-import { renderQuality } from "../quality";
+import { livePixelRatio } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
+import { DevicePicking } from "./DevicePicking";
+import { EditingLayer } from "./EditingLayer";
+import { Gizmo } from "./gizmo/Gizmo";
 import { BackgroundCanvas } from "./BackgroundCanvas";
+import { LiveFrames, useDeviceShown } from "./LiveFrames";
+import { ViewportLoading } from "./overlays";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, liveView, panMode, sceneNow, useInteraction } from "./interaction";
 import { wheelIntent } from "./wheelIntent";
@@ -263,6 +268,7 @@ export function Viewport({
   useSpaceKey();
   useWheel(stage, frame.height);
   const drawn = backgroundIsDrawn(scene.background);
+  const loading = !useDeviceShown((s) => s.shown) && scene.devices.some((d) => d.visible !== false);
 
   const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
   const drop = useStageDrop(stage);
@@ -330,7 +336,7 @@ export function Viewport({
           <Canvas
             data-testid="viewport-canvas"
             frameloop="demand"
-            dpr={renderQuality().pixelRatio}
+            dpr={livePixelRatio()}
             shadows="variance"
             flat={false}
             gl={{ alpha: true, antialias: true, preserveDrawingBuffer: true }}
@@ -347,8 +353,14 @@ export function Viewport({
             style={{ position: "absolute", inset: 0 }}
           >
             <SceneRoot />
+            <LiveFrames />
+            <EditingLayer>
+              <DevicePicking devices={scene.devices} />
+              <Gizmo />
+            </EditingLayer>
           </Canvas>
         )}
+        {loading && <ViewportLoading />}
         <div
           ref={outlineRef}
           style={{
