@@ -195,6 +195,7 @@ function ImageFields({ onPick }: { onPick(): void }) {
           targetId={BACKGROUND_TARGET}
           path="blur"
           label={t("Desfoque")}
+          historyLabel="fundo"
           step={1}
           precision={0}
           min={0}
