@@ -28,7 +28,10 @@ export interface SelectProps<T extends string> {
   disabled?: boolean;
 }
 
-/** A 30 px drop-down row. Choosing the value already chosen changes nothing. */
+/**
+ * A 30 px drop-down row. Choosing the value already chosen changes nothing. Its tooltip is
+ * dropped while the list is open: it would otherwise sit over the list's first item.
+ */
 export function Select<T extends string>({
   value,
   options,
@@ -38,6 +41,7 @@ export function Select<T extends string>({
   title,
   disabled,
 }: SelectProps<T>) {
+  const [open, setOpen] = useState(false);
   const choose = (next: string) => {
     const chosen = next as T;
     if (chosen === value) return;
@@ -45,8 +49,6 @@ export function Select<T extends string>({
     if (name) undoable(editorStore, name, () => onChange(chosen));
     else onChange(chosen);
   };
-  // The tooltip goes while the list is open: it would cover the list's first entry.
-  const [open, setOpen] = useState(false);
   return (
     <RadixSelect.Root
       value={value}

@@ -59,7 +59,7 @@ export function DeviceModelSwitch() {
       <button
         type="button"
         className={styles.pill}
-        // No tooltip while open: it would sit over the picker.
+        // No tooltip while the picker is open: it would cover the picker's first row.
         title={open ? undefined : t("Modelo do aparelho")}
         aria-label={t("Modelo do aparelho")}
         data-testid="device-model-pill"

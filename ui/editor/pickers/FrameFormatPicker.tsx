@@ -54,7 +54,7 @@ export function FrameFormatPicker() {
         ref={setReference}
         type="button"
         className={styles.pill}
-        // No tooltip while open: it would sit over the list's first entries.
+        // No tooltip while the menu is open: it would cover the menu's first row.
         title={open ? undefined : t("Formato do quadro")}
         aria-label={t("Formato do quadro")}
         aria-expanded={open}
