@@ -15,11 +15,13 @@ export type InspectorContent =
 export type InspectorTab = "screen" | "style" | "presets";
 
 export function inspectorContent(
-  project: Pick<Project, "devices" | "lights">,
+  project: Pick<Project, "devices" | "lights" | "mode">,
   selectedId: string | null,
   easingTarget: EasingTarget | null,
 ): InspectorContent {
-  if (easingTarget) return { kind: "easing", target: easingTarget };
+  // A single picture has no timeline, so no segment to ease (undo can bring Image mode back
+  // while a segment is still chosen).
+  if (easingTarget && project.mode !== "image") return { kind: "easing", target: easingTarget };
   if (!selectedId) return { kind: "scene" };
   if (isLightTarget(selectedId)) {
     const lightId = selectedId.slice("light:".length);
