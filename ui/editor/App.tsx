@@ -13,6 +13,7 @@ import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { RecoveryNotice } from "./recovery";
 import { UpdateNotice } from "./update";
+import { HistoryNotice } from "./historyNotice";
 import { connectFilesAndExport } from "../export/connect";
 import "./theme";
 
@@ -47,6 +48,7 @@ export function App() {
           <ExportDialog />
           <UpdateNotice />
           <RecoveryNotice />
+          <HistoryNotice />
         </>
       }
     />

@@ -10,6 +10,7 @@
 #include "headless/headless.hpp"
 #include "modelos/commands.hpp"
 #include "opened/opened.hpp"
+#include "preview/commands.hpp"
 #include "projects/project_file.hpp"
 #include "prores/prores.hpp"
 #include "record/record.hpp"
@@ -65,6 +66,7 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
   register_vp9_commands(table_, ctx_, states_->vp9);
   register_h264_commands(table_, ctx_, states_->h264);
   register_stream_commands(table_, ctx_, states_->streams);
+  register_preview_commands(table_, ctx_);
   register_updater_commands(table_, ctx_, states_->updater);
   register_recovery_commands(table_, states_->recovery);
   register_project_commands(table_);

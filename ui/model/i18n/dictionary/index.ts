@@ -9,6 +9,7 @@ import { homeTexts } from "./home";
 import { errorTexts } from "./errors";
 import { recoveryTexts } from "./recovery";
 import { arrangeTexts } from "./arrange";
+import { historyTexts } from "./history";
 
 export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<string, string>>]> =
   [
@@ -19,6 +20,7 @@ export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<s
     ["errors", errorTexts],
     ["recovery", recoveryTexts],
     ["arrange", arrangeTexts],
+    ["history", historyTexts],
   ];
 
 export const englishDictionary: ReadonlyMap<string, string> = new Map(
