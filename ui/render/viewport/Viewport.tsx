@@ -263,7 +263,9 @@ export function Viewport({
   const scene = useSceneAtPlayhead();
   // An area without size (mid-layout) keeps the last frame instead of collapsing it.
   const [kept, setKept] = useState<FittedBox>({ width: 0, height: 0 });
-  const fitted = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  // In whole pixels: the canvas's drawing buffer then has exactly the camera's aspect.
+  const fit = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  const fitted = fit && { width: Math.floor(fit.width), height: Math.floor(fit.height) };
   if (fitted && (fitted.width !== kept.width || fitted.height !== kept.height)) setKept(fitted);
   const frame = fitted ?? kept;
   const aboveWidth = Math.max(frame.width, Math.min(area.width, ABOVE_FRAME_MIN_WIDTH));
