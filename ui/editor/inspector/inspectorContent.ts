@@ -5,6 +5,7 @@
 import { isLightTarget } from "../../model/animation";
 import type { EasingTarget } from "../../model/editorStore";
 import type { Project } from "../../model/project";
+import { shownDeviceId } from "../../model/selection";
 
 export type InspectorContent =
   | { kind: "easing"; target: EasingTarget }
@@ -30,9 +31,8 @@ export function inspectorContent(
       ? { kind: "light", lightId }
       : { kind: "scene" };
   }
-  // An id that matches no device (undo, removal elsewhere) shows the first device.
-  const device = project.devices.find((d) => d.id === selectedId) ?? project.devices[0];
-  return device ? { kind: "device", deviceId: device.id } : { kind: "scene" };
+  const deviceId = shownDeviceId(project, selectedId);
+  return deviceId ? { kind: "device", deviceId } : { kind: "scene" };
 }
 
 export function tabsFor(content: InspectorContent): InspectorTab[] {
