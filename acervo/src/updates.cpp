@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/files.hpp"
-#include "updater/version.hpp"
+#include "common/version.hpp"
 
 namespace acervo {
 

@@ -8,6 +8,7 @@
 #include "headless/headless.hpp"
 #include "modelos/commands.hpp"
 #include "opened/opened.hpp"
+#include "preview/commands.hpp"
 #include "prores/prores.hpp"
 #include "record/record.hpp"
 #include "updater/commands.hpp"
@@ -60,6 +61,7 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
   register_vp9_commands(table_, ctx_, states_->vp9);
   register_h264_commands(table_, ctx_, states_->h264);
   register_stream_commands(table_, ctx_, states_->streams);
+  register_preview_commands(table_, ctx_);
   register_updater_commands(table_, ctx_, states_->updater);
 }
 

@@ -13,10 +13,6 @@ std::string take_message(GError* error, const char* fallback) {
   return error != nullptr ? take_error(error) : fallback;
 }
 
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-
 constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
@@ -33,8 +29,7 @@ Client::~Client() = default;
 Status Client::stream(const std::string& url, const std::function<void(unsigned)>& on_status,
                       const ChunkFn& on_chunk) {
   GError* error = nullptr;
-  std::unique_ptr<GUri, UriUnref> uri(
-      g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
+  GUriPtr uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
   if (!uri) return fail(take_message(error, "endereço inválido"));
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {

@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "common/parse.hpp"
@@ -36,6 +38,16 @@ bool is_header_text(std::string_view s) {
     const auto b = static_cast<unsigned char>(c);
     return b == '\t' || (b >= 0x20 && b < 0x7F);
   });
+}
+
+// Exported files outside $HOME that may be served, newest last.
+constexpr std::size_t kExportedKept = 16;
+std::mutex g_exported_mutex;
+std::deque<fs::path> g_exported;
+
+bool is_exported(const fs::path& canonical) {
+  const std::lock_guard lock(g_exported_mutex);
+  return std::find(g_exported.begin(), g_exported.end(), canonical) != g_exported.end();
 }
 
 // Whole path components: `home` itself or anything below it.
@@ -78,7 +90,7 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
     const fs::path home_canonical = fs::canonical(home_path, ec);
     inside = !ec && lies_inside(canonical, home_canonical);
   }
-  if (!inside) {
+  if (!inside && !is_exported(canonical)) {
     return error_response(403);
   }
 
@@ -253,6 +265,22 @@ RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size) 
   std::uint64_t last = (end && *end <= size - 1) ? *end : size - 1;
   last = std::min(last, *start + (kMaxRangeLength - 1));
   return ByteRange{*start, last};
+}
+
+Status allow_exported(const fs::path& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec || !fs::is_regular_file(canonical, ec)) {
+    return fail("arquivo exportado não encontrado: " + path.string());
+  }
+  const std::lock_guard lock(g_exported_mutex);
+  if (std::find(g_exported.begin(), g_exported.end(), canonical) == g_exported.end()) {
+    g_exported.push_back(canonical);
+    if (g_exported.size() > kExportedKept) {
+      g_exported.pop_front();
+    }
+  }
+  return ok();
 }
 
 Response respond(std::string_view encoded_path, std::optional<std::string_view> range,

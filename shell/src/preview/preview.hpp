@@ -2,7 +2,9 @@
 // has just written, with byte ranges so the media player can seek.
 //
 // URL form: "preview://localhost" + the absolute path, each segment
-// percent-encoded. Only files whose canonical path lies inside $HOME are served.
+// percent-encoded. Only files whose canonical path lies inside $HOME are served,
+// and the files an export has just written, wherever they are (a movie saved on
+// another disk must still play in the export's result view).
 //
 // How the platform layer uses it (GTK-free, so no WebKit types here):
 //
@@ -25,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +35,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "common/result.hpp"
 
 namespace pravelin::preview {
 
@@ -99,6 +104,11 @@ using RangePlan = std::variant<WholeFile, Unsatisfiable, ByteRange>;
 // never carries more than kMaxRangeLength bytes. A range whose end lies before
 // its start is invalid and also means the whole file.
 RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size);
+
+// Lets the file at `path` be served wherever it lies: only that regular file, by its
+// canonical path (a later link or rename does not widen it). The last few such files
+// are remembered. Fails when `path` is not a regular file.
+Status allow_exported(const std::filesystem::path& path);
 
 // Answers a request for `encoded_path` (the URL's path, still percent-encoded).
 // `home` is the value of $HOME, or nullopt when it is not set.

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "common/version.hpp"
 #include "lib/paths.hpp"
-#include "updater/version.hpp"
 
 namespace pravelin::updater {
 

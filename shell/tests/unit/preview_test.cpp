@@ -234,6 +234,22 @@ TEST_F(PreviewTest, RefusesEverythingOutsideHome) {
   EXPECT_EQ(get(h + "/Vídeos/../ok.mp4").status, 200);
 }
 
+TEST_F(PreviewTest, AnExportedFileIsServedWhereverItIsAndNothingBesideIt) {
+  const auto movie = write(outside_ / "filme.mp4", 10);
+  const auto neighbour = write(outside_ / "vizinho.mp4", 10);
+  EXPECT_EQ(get(movie.string()).status, 403);
+  ASSERT_TRUE(allow_exported(outside_ / "." / "filme.mp4"));
+  EXPECT_EQ(get(movie.string()).status, 200);
+  EXPECT_EQ(get(neighbour.string()).status, 403);
+  // A link made later to another file under the allowed name's folder does not widen it.
+  fs::create_symlink(neighbour, outside_ / "link.mp4");
+  EXPECT_EQ(get((outside_ / "link.mp4").string()).status, 403);
+  // Only regular files can be allowed.
+  EXPECT_FALSE(allow_exported(outside_));
+  EXPECT_FALSE(allow_exported(outside_ / "missing.mp4"));
+  EXPECT_EQ(get((outside_ / "").string()).status, 403);
+}
+
 TEST_F(PreviewTest, HomeMustBeSetAndAbsolute) {
   const auto file = write(home_ / "a.mp4", 10);
   EXPECT_EQ(respond(file.string(), std::nullopt, std::nullopt).status, 403);

@@ -11,11 +11,11 @@
 
 #include "common/files.hpp"
 #include "common/testing/temp_dir.hpp"
+#include "common/version.hpp"
 #include "updater/archive.hpp"
 #include "updater/feed.hpp"
 #include "updater/install.hpp"
 #include "updater/minisign.hpp"
-#include "updater/version.hpp"
 
 namespace fs = std::filesystem;
 using namespace pravelin::updater;

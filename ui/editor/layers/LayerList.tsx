@@ -4,6 +4,7 @@ import { useEditorStore, useShallow } from "../../bindings/stores";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
 import { layerOrder } from "../../model/layerOrder";
+import { shownDeviceId } from "../../model/selection";
 import type { Device } from "../../model/project";
 import { useAction } from "../actions";
 import { useTranslate } from "../language";
@@ -154,7 +155,8 @@ function LayerName({
  */
 export function LayerList() {
   const devices = useEditorStore(useShallow((s) => layerOrder(s.project.devices)));
-  const selectedId = useEditorStore((s) => s.selectedId);
+  // The row of the device the inspector shows, also when the selection is gone (undo).
+  const selectedId = useEditorStore((s) => shownDeviceId(s.project, s.selectedId));
   const [reorder, setReorder] = useState<Reorder | null>(null);
   const [renaming, setRenaming] = useState<string | null>(null);
 

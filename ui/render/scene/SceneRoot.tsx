@@ -38,7 +38,8 @@ function GroundShadow({ scene }: { scene: EvaluatedScene }) {
   const { geometry, material } = useMemo(
     () => ({
       geometry: new PlaneGeometry(240, 240),
-      material: new ShadowMaterial({ transparent: true }),
+      // A shadow catcher only darkens: it must never hide what is drawn after it.
+      material: new ShadowMaterial({ transparent: true, depthWrite: false }),
     }),
     [],
   );

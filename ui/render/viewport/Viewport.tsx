@@ -145,7 +145,8 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   });
   useEffect(() => {
     if (!stage) return;
-    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false };
+    // `at`: the time of the latest wheel event taken in, for the undo step's pause.
+    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false, at: 0 };
     let frame = 0;
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
     let burst: Burst | null = null;
@@ -170,27 +171,31 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
                 1 - ((acc.py - rect.top) / rect.height) * 2,
               ] as const)
             : null;
-        burst.apply((store) =>
-          store.updateCamera(
-            towards
-              ? dollyTowards(
-                  cam.position,
-                  cam.rotation,
-                  cam.fov,
-                  rect!.width / rect!.height,
-                  towards,
-                  amount,
-                  pivot,
-                )
-              : dollyCamera(cam.position, cam.rotation, amount, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              towards
+                ? dollyTowards(
+                    cam.position,
+                    cam.rotation,
+                    cam.fov,
+                    rect!.width / rect!.height,
+                    towards,
+                    amount,
+                    pivot,
+                  )
+                : dollyCamera(cam.position, cam.rotation, amount, pivot),
+            ),
+          acc.at,
         );
       } else {
         const { x, y } = acc;
-        burst.apply((store) =>
-          store.updateCamera(
-            panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
+            ),
+          acc.at,
         );
       }
       acc = { ...acc, x: 0, y: 0 };
@@ -206,8 +211,9 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         burst = createBurst(editorStore, zoom ? "zoom da câmera" : "mover câmera", WHEEL_GROUP_MS);
         burstZoom = zoom;
       }
-      burst.touch();
+      burst.touch(e.timeStamp);
       if (zoom !== acc.zoom) acc = { ...acc, x: 0, y: 0, zoom };
+      acc.at = e.timeStamp;
       const unit = e.deltaMode === 1 ? WHEEL_LINE_PX : e.deltaMode === 2 ? WHEEL_PAGE_PX : 1;
       acc.x += e.deltaX * unit;
       acc.y += e.deltaY * unit;
@@ -252,7 +258,9 @@ export function Viewport({
   const scene = useSceneAtPlayhead();
   // An area without size (mid-layout) keeps the last frame instead of collapsing it.
   const [kept, setKept] = useState<FittedBox>({ width: 0, height: 0 });
-  const fitted = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  // In whole pixels: the canvas's drawing buffer then has exactly the camera's aspect.
+  const fit = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  const fitted = fit && { width: Math.floor(fit.width), height: Math.floor(fit.height) };
   if (fitted && (fitted.width !== kept.width || fitted.height !== kept.height)) setKept(fitted);
   const frame = fitted ?? kept;
   const [stage, setStage] = useState<HTMLDivElement | null>(null);

@@ -19,6 +19,9 @@ export function Gizmo() {
   const [hover, setHover] = useState<string | null>(null);
 
   useEffect(() => () => parts.disposables.forEach((d) => d.dispose()), [parts]);
+  // The frame a click-select asks for can run before this component has the new selection;
+  // without one more frame the gizmo would wait for the next pointer move to appear.
+  useEffect(() => invalidate(), [selectedId, device, invalidate]);
   useEffect(
     () => () => {
       if (gizmo.active) editorStore.getState().setGizmoDragging(false);
