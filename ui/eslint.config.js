@@ -4,6 +4,28 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import { importX, createNodeResolver } from "eslint-plugin-import-x";
 
+// three's math, which the pure core may use: no object of a scene, no renderer.
+const THREE_MATH = [
+  "Box2",
+  "Box3",
+  "Color",
+  "Cylindrical",
+  "Euler",
+  "Line3",
+  "MathUtils",
+  "Matrix3",
+  "Matrix4",
+  "Plane",
+  "Quaternion",
+  "Ray",
+  "Sphere",
+  "Spherical",
+  "Triangle",
+  "Vector2",
+  "Vector3",
+  "Vector4",
+];
+
 // A history step is recorded only beside the edit it undoes: through model/edits.ts.
 const onlyEditsCommit = {
   regex: "(^|/)stores/commit(\\.ts)?$|^\\.\\.?/commit(\\.ts)?$",
@@ -30,6 +52,10 @@ const pureCore = (patterns) => ({
       group: ["react", "react-dom", "react/*", "@react-three/*", "zustand/react*"],
       message: "model/ stays free of React.",
     },
+    {
+      group: ["three/*"],
+      message: 'model/ takes only three\'s math classes, from "three" itself.',
+    },
     ...patterns,
   ],
 });
@@ -50,8 +76,10 @@ export default tseslint.config(
     },
   },
   {
-    // Layers, bottom to top: model → render, export → editor. `input` (pointer primitives) and
-    // `shell` (the desktop bridge) stand beside them; `bindings` joins React to the stores.
+    // Layers, bottom to top: model → render → export and editor. `bindings` (React hooks of the
+    // stores) and `input` (pointer primitives) serve render and the editor; `shell` (the desktop
+    // bridge) stands beside them. Inside render, the scene that exports draw sits below the
+    // live viewport that edits it.
     plugins: { "import-x": importX },
     settings: {
       "import-x/extensions": [".ts", ".tsx", ".js", ".mjs"],
@@ -76,6 +104,22 @@ export default tseslint.config(
               from: "./editor",
               message: "Only the editor's own views import editor/.",
             },
+            {
+              target: "./render",
+              from: "./export",
+              message:
+                "render/ lies below export/: pass what it needs down, or move it into render/.",
+            },
+            {
+              target: "./export",
+              from: "./bindings",
+              message: "export/ runs without React: read the stores themselves, not their hooks.",
+            },
+            {
+              target: "./render/scene",
+              from: "./render/viewport",
+              message: "The scene exports draw holds no editing code; the viewport composes it.",
+            },
           ],
         },
       ],
@@ -95,7 +139,7 @@ export default tseslint.config(
     },
   },
   {
-    // The pure core knows nothing of React, its bindings or scene objects.
+    // The pure core knows nothing of React or its bindings.
     files: ["model/**/*.ts"],
     ignores: ["model/edits.ts"],
     rules: { "no-restricted-imports": ["error", pureCore([onlyEditsCommit])] },
@@ -103,6 +147,41 @@ export default tseslint.config(
   {
     files: ["model/edits.ts"],
     rules: { "no-restricted-imports": ["error", pureCore([])] },
+  },
+  {
+    // The pure core runs without a page, and takes three's math classes only: a camera or a mesh
+    // in model/ would tie it to a scene. Tests may build a camera to check projections against.
+    files: ["model/**/*.ts"],
+    ignores: ["model/**/*.test.ts"],
+    rules: {
+      "no-restricted-globals": [
+        "error",
+        ...[
+          "document",
+          "window",
+          "Element",
+          "HTMLElement",
+          "HTMLCanvasElement",
+          "HTMLImageElement",
+          "Image",
+          "getComputedStyle",
+          "requestAnimationFrame",
+          "cancelAnimationFrame",
+        ].map((name) => ({ name, message: "model/ runs without a page: keep the DOM out." })),
+      ],
+      "@typescript-eslint/no-restricted-imports": [
+        "error",
+        {
+          paths: [
+            {
+              name: "three",
+              allowImportNames: THREE_MATH,
+              message: "model/ takes three's math classes only, no scene objects.",
+            },
+          ],
+        },
+      ],
+    },
   },
   {
     // A panel folder is used through its index: another folder's files are its own business.

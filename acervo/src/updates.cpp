@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/files.hpp"
-#include "updater/version.hpp"
+#include "common/version.hpp"
 
 namespace acervo {
 
@@ -129,6 +129,10 @@ std::optional<std::string> feed_answer(const fs::path& dir, const std::string& t
       {"url", base_url + "/atualizacao/arquivos/" + best.filename().string()},
       {"signature", base64(slurp(best.string() + ".minisig"))},
   };
+  // The shell downloads no more than this.
+  if (const auto size = fs::file_size(best, ec); !ec) {
+    answer["size"] = size;
+  }
   return answer.dump();
 }
 

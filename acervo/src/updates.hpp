@@ -12,7 +12,7 @@
 
 namespace acervo {
 
-// The feed's JSON object (version, notes, pub_date, url, signature), with the
+// The feed's JSON object (version, notes, pub_date, url, signature, size), with the
 // download address under `base_url` + "/atualizacao/arquivos/<name>"; nothing
 // when there is no newer signed version (the route answers 204).
 std::optional<std::string> feed_answer(const std::filesystem::path& dir, const std::string& target,

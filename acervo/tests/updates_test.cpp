@@ -48,6 +48,9 @@ TEST_F(UpdatesFolder, OffersTheNewestSignedArchiveForTheCaller) {
   // The signature file's bytes, in base64.
   EXPECT_EQ(json["signature"], "cHJhdmVsaW4tMC4xLjEwLWxpbnV4LXg4Nl82NC50YXIuZ3oubWluaXNpZw==");
   EXPECT_TRUE(json["pub_date"].get<std::string>().ends_with("Z"));
+  // The archive's length, the most the shell will download.
+  EXPECT_EQ(json.value("size", 0U), std::string("pravelin-0.1.10-linux-x86_64.tar.gz").size())
+      << *answer;
 
   // Nothing newer, an unknown architecture or a caller's version that is not one: 204.
   for (const auto& [arch, current] : std::vector<std::pair<std::string, std::string>>{

@@ -9,12 +9,18 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
+
+#include "ffmpeg_log.hpp"
 
 namespace clipforge {
 namespace {
 
-std::string describe(int err) { return pravelin::av_error_text(err); }
+// FFmpeg's own reason when it logged one, else the error code's text.
+std::string describe(int err) { return ffmpeg_reason(err); }
+
+constexpr std::string_view kRefused = "o writer recusou a trilha de vídeo: ";
 
 // Row alignment of the converted frames, enough for every SIMD path.
 constexpr int kAlign = 64;
@@ -25,11 +31,21 @@ int worker_threads() {
 
 }  // namespace
 
+const char* prores_encoder_for(int width) {
+  // FFmpeg's faster ProRes encoder: on rendered 1080p frames it needs about a third of
+  // prores_ks's CPU for the same size and quality (measured: 9.1 against 29.2 CPU s for
+  // 120 frames, 54.4 against 55.1 MB, RGB PSNR 67.8 against 68.1 dB, alpha lossless).
+  // Export speed is bound by the cores the renderer and the encoder share. It refuses odd
+  // widths ("frame width needs to be multiple of 2"); prores_ks takes every size.
+  return width % 2 == 0 ? "prores_aw" : "prores_ks";
+}
+
 Encoder::Encoder(int width, int height, int fps) : width_(width), height_(height), fps_(fps) {}
 
 Encoder::~Encoder() = default;
 
 Status Encoder::open(const std::string& path) {
+  clear_ffmpeg_error();
   // The QuickTime muxer whatever the file name says.
   AVFormatContext* format = nullptr;
   int ret = avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str());
@@ -43,15 +59,16 @@ Status Encoder::open(const std::string& path) {
     return pravelin::fail("não foi possível criar o arquivo: " + describe(ret));
   }
 
-  // FFmpeg's faster ProRes encoder: on rendered 1080p frames it needs about a third of
-  // prores_ks's CPU for the same size and quality (measured: 9.1 against 29.2 CPU s for
-  // 120 frames, 54.4 against 55.1 MB, RGB PSNR 67.8 against 68.1 dB, alpha lossless).
-  // Export speed is bound by the cores the renderer and the encoder share.
-  const AVCodec* prores = avcodec_find_encoder_by_name("prores_aw");
+  const char* name = prores_encoder_for(width_);
+  const AVCodec* prores = avcodec_find_encoder_by_name(name);
+  if (prores == nullptr) {
+    return pravelin::fail(std::string(kRefused) + "o FFmpeg instalado não tem o codificador " +
+                          name);
+  }
   stream_ = avformat_new_stream(format_.get(), nullptr);
-  codec_.reset(prores != nullptr ? avcodec_alloc_context3(prores) : nullptr);
-  if (prores == nullptr || stream_ == nullptr || codec_ == nullptr) {
-    return pravelin::fail("o writer recusou a trilha de vídeo");
+  codec_.reset(avcodec_alloc_context3(prores));
+  if (stream_ == nullptr || codec_ == nullptr) {
+    return pravelin::fail(std::string(kRefused) + pravelin::av_error_text(AVERROR(ENOMEM)));
   }
   codec_->width = width_;
   codec_->height = height_;
@@ -59,6 +76,7 @@ Status Encoder::open(const std::string& path) {
   codec_->framerate = AVRational{fps_, 1};
   codec_->pix_fmt = AV_PIX_FMT_YUVA444P10LE;
   codec_->profile = 4;  // 4444
+  av_opt_set(codec_->priv_data, "profile", "4444", 0);
   codec_->color_primaries = AVCOL_PRI_BT709;
   codec_->color_trc = AVCOL_TRC_BT709;
   codec_->colorspace = AVCOL_SPC_BT709;
@@ -69,14 +87,19 @@ Status Encoder::open(const std::string& path) {
     codec_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   }
   stream_->time_base = codec_->time_base;
-  if (avcodec_open2(codec_.get(), prores, nullptr) < 0 ||
-      avcodec_parameters_from_context(stream_->codecpar, codec_.get()) < 0) {
-    return pravelin::fail("o writer recusou a trilha de vídeo");
+  clear_ffmpeg_error();
+  ret = avcodec_open2(codec_.get(), prores, nullptr);
+  if (ret >= 0) {
+    ret = avcodec_parameters_from_context(stream_->codecpar, codec_.get());
+  }
+  if (ret < 0) {
+    return pravelin::fail(std::string(kRefused) + describe(ret));
   }
 
   // The movie's time scale is the frame rate, so frame i sits at value i.
   AVDictionary* muxer_options = nullptr;
   av_dict_set_int(&muxer_options, "video_track_timescale", fps_, 0);
+  clear_ffmpeg_error();
   ret = avformat_write_header(format_.get(), &muxer_options);
   av_dict_free(&muxer_options);
   if (ret < 0) {
@@ -152,6 +175,7 @@ Status Encoder::write(std::span<const std::uint8_t> rgba, std::int64_t index) {
   if (take_buffer(frame) < 0) {
     return pravelin::fail("não foi possível alocar o buffer do quadro " + std::to_string(index));
   }
+  clear_ffmpeg_error();
   source_->data[0] = const_cast<std::uint8_t*>(rgba.data());
   source_->linesize[0] = width_ * 4;
   int ret = sws_scale_frame(sws_.get(), frame, source_.get());
@@ -202,6 +226,7 @@ Status Encoder::drain(bool flushing, std::int64_t index) {
 }
 
 Status Encoder::finish() {
+  clear_ffmpeg_error();
   int ret = avcodec_send_frame(codec_.get(), nullptr);
   if (ret < 0) {
     return pravelin::fail("falha ao finalizar: " + describe(ret));

@@ -1,5 +1,5 @@
 // Owns every FFmpeg object of one ProRes 4444 movie: the QuickTime muxer, the
-// prores_aw encoder, the RGBA -> YUVA converter and a pool of reused frame
+// ProRes encoder, the RGBA -> YUVA converter and a pool of reused frame
 // buffers. Each step reports failure as the product's message; nothing throws.
 #pragma once
 
@@ -14,6 +14,9 @@ namespace clipforge {
 
 // A failure message for standard error.
 using pravelin::Status;
+
+// The FFmpeg encoder used for a movie `width` pixels wide.
+const char* prores_encoder_for(int width);
 
 class Encoder {
  public:

@@ -6,12 +6,9 @@
 #include <cstdio>
 #include <vector>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include "args.hpp"
 #include "encoder.hpp"
+#include "ffmpeg_log.hpp"
 #include "output.hpp"
 
 namespace {
@@ -64,7 +61,7 @@ int run(const clipforge::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  av_log_set_level(AV_LOG_QUIET);
+  clipforge::keep_ffmpeg_errors();
   auto options = clipforge::parse_args(argc, argv);
   if (!options) {
     std::fprintf(stderr, "%s\n", clipforge::kUsage.data());

@@ -146,6 +146,25 @@ test("round trip keeps colour and straight alpha within 10-bit 4:4:4 tolerance",
   assert.equal(decoded[7], 0, "transparent stays transparent");
 });
 
+test("every size makes a movie of exactly that size, odd widths too", () => {
+  for (const [width, height] of [[1, 1], [3, 5], [17, 9], [2, 3], [1919, 8]]) {
+    const out = join(dir, `odd-${width}x${height}.mov`);
+    const frames = [0, 1].map((i) => pattern(width, height, i));
+    const r = run([String(width), String(height), "30", out], Buffer.concat(frames));
+    assert.deepEqual([r.status, r.stdout, r.stderr], [0, "2\n", ""], `${width}x${height}`);
+    const video = probe(out).streams[0];
+    assert.deepEqual(
+      [video.codec_name, video.profile, video.width, video.height, video.nb_read_frames],
+      ["prores", "4444", width, height, "2"],
+      `${width}x${height}`,
+    );
+    const decoded = decodeRgba(out).subarray(frames[0].length);
+    let worst = 0;
+    for (let i = 0; i < frames[1].length; i++) worst = Math.max(worst, Math.abs(decoded[i] - frames[1][i]));
+    assert.ok(worst <= 3, `${width}x${height}: largest channel error ${worst}`);
+  }
+});
+
 test("output file is replaced, not appended to", () => {
   const out = join(dir, "replace.mov");
   writeFileSync(out, Buffer.alloc(1 << 20, 1));
@@ -153,6 +172,9 @@ test("output file is replaced, not appended to", () => {
   assert.equal(r.status, 0, r.stderr);
   assert.equal(probe(out).streams[0].nb_read_frames, "1");
 });
+
+// The encoder's own reason follows the message (FFmpeg's text for a picture too large).
+const REFUSED_HUGE = "o writer recusou a trilha de vídeo: Picture size 100000x100000 is invalid\n";
 
 // Hidden temporary files clipforge left in a folder.
 const leftovers = (folder) => readdirSync(folder).filter((name) => name.includes(".clipforge-"));
@@ -164,7 +186,7 @@ test("a run that fails keeps the file that was there and leaves nothing behind",
   const previous = Buffer.from("the user's previous movie");
   const cases = [
     { args: ["32", "16", "25", out], input: Buffer.alloc(0), stderr: "nenhum quadro recebido\n" },
-    { args: ["100000", "100000", "25", out], input: pattern(32, 16, 0), stderr: "o writer recusou a trilha de vídeo\n" },
+    { args: ["100000", "100000", "25", out], input: pattern(32, 16, 0), stderr: REFUSED_HUGE },
     { args: ["32", "16", "25", folder], input: pattern(32, 16, 0), stderr: "não foi possível criar o arquivo: Is a directory\n" },
   ];
   for (const { args, input, stderr } of cases) {

@@ -126,15 +126,17 @@ async function openEditor(): Promise<Page> {
       }
     };
   });
-  // The default device is drawn once its model has loaded and the pick proxy is measured.
+  // The default device is drawn once its model has loaded and its extent is measured.
   await page.waitForFunction(() => {
     const t = (
       window as unknown as {
-        __pravelinTest: { registry: { devices: Map<string, { children: unknown[] }> } };
+        __pravelinTest: {
+          registry: { devices: Map<string, unknown>; bounds: Map<string, unknown> };
+        };
       }
     ).__pravelinTest;
-    const g = [...t.registry.devices.values()][0];
-    return g && g.children.length >= 2;
+    const id = [...t.registry.devices.keys()][0];
+    return id !== undefined && t.registry.bounds.has(id);
   });
   await page.evaluate(() => {
     const t = (
@@ -686,14 +688,14 @@ describe.skipIf(!hasModels)("scene rendering", () => {
             __stats: (c: HTMLCanvasElement) => Stats;
             __pravelinTest: {
               editor: { getState: () => { loadProject: (p: unknown) => void } };
-              registry: { devices: Map<string, { children: unknown[] }> };
+              registry: { bounds: Map<string, unknown> };
               createFrameRenderer: (p: unknown, w: number, h: number) => FrameRenderer;
             };
           };
           const t = w.__pravelinTest;
           t.editor.getState().loadProject(p);
           const id = p.devices[0].id;
-          while ((t.registry.devices.get(id)?.children.length ?? 0) < 2) {
+          while (!t.registry.bounds.has(id)) {
             await new Promise((r) => setTimeout(r, 50));
           }
           const fr = t.createFrameRenderer(p, 160, 120);
@@ -718,5 +720,28 @@ describe.skipIf(!hasModels)("scene rendering", () => {
     } finally {
       page.off("pageerror", onError);
     }
+  });
+
+  it("leaves the selected device's gizmo out of exported frames", async () => {
+    const page = await editor();
+    const plain = await frame(page, 320, 180);
+    // The gizmo belongs to the live view: selecting the device leaves the frame as it was.
+    await page.evaluate(() => {
+      const s = (
+        window as unknown as {
+          __pravelinTest: {
+            editor: {
+              getState: () => {
+                project: { devices: { id: string }[] };
+                select: (id: string) => void;
+              };
+            };
+          };
+        }
+      ).__pravelinTest.editor.getState();
+      s.select(s.project.devices[0].id);
+    });
+    await page.waitForTimeout(500);
+    expect(await frame(page, 320, 180)).toEqual(plain);
   });
 });

@@ -12,6 +12,7 @@ import { Catalogue, LeftPanelOverlays } from "./catalogue";
 import { connectRenderingSources } from "./shellConnection";
 import { startShellDuties } from "./startup";
 import { UpdateNotice } from "./update";
+import { HistoryNotice } from "./historyNotice";
 import { connectFilesAndExport } from "../export/connect";
 import "./theme";
 
@@ -44,6 +45,7 @@ export function App() {
           <LeftPanelOverlays />
           <ExportDialog />
           <UpdateNotice />
+          <HistoryNotice />
         </>
       }
     />

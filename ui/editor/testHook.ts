@@ -9,6 +9,7 @@ import { RenderRegistry } from "../render/registry";
 import { setRenderReference } from "../render/quality";
 import { frameDiff } from "../render/frameDiff";
 import { useInteraction } from "../render/viewport/interaction";
+import { liveFrameStats } from "../render/viewport/LiveFrames";
 import { deviceLocalBox } from "../render/scene/DeviceView";
 import { handleWindowClose } from "./startup";
 import { renderTurntableStrip, stripRenderCount } from "../render/turntable/stripRenderer";
@@ -55,6 +56,7 @@ export function installTestHook(): void {
     files: memoryFiles(page.__pravelinTestFiles),
     interaction: useInteraction,
     registry: RenderRegistry,
+    liveFrames: liveFrameStats,
     createFrameRenderer,
     renderThumbnail,
     deviceLocalBox,

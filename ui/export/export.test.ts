@@ -51,23 +51,45 @@ describe("frame sampling and sizes", () => {
 
 describe("bitrate and codec strings", () => {
   it.each([
-    ["h264", 1920, 1080, 6_000_000, "avc1.640028"],
-    ["vp9", 1920, 1080, 3_600_000, "vp09.00.40.08"],
-    ["h264", 3840, 2160, 22_393_000, "avc1.640033"],
-    ["vp9", 3840, 2160, 13_436_000, "vp09.00.50.08"],
-    ["h264", 640, 360, 745_000, "avc1.640016"],
-    ["vp9", 202, 360, 150_000, "vp09.00.11.08"],
-    ["h264", 7680, 4320, 83_573_000, "avc1.64003c"],
-    // Larger than every level allows: the highest level is used.
-    ["vp9", 15360, 8640, 187_143_000, "vp09.00.62.08"],
-  ] as const)("%s %sx%s → %s b/s, %s", (codec, w, h, bitrate, codecString) => {
+    ["h264", 1920, 1080, 6_000_000],
+    ["vp9", 1920, 1080, 3_600_000],
+    ["h264", 3840, 2160, 22_393_000],
+    ["vp9", 3840, 2160, 13_436_000],
+    ["h264", 640, 360, 745_000],
+    ["vp9", 202, 360, 150_000],
+    ["h264", 7680, 4320, 83_573_000],
+  ] as const)("%s %sx%s → %s b/s", (codec, w, h, bitrate) => {
     expect(highQualityBitrate(codec, w, h)).toBe(bitrate);
-    expect(movieEncoding(codec, w, h)).toEqual({ codec, bitrate, codecString });
+  });
+
+  // The level a player needs for each size at 24, 30 and 60 frames a second: the frame rate
+  // counts as much as the picture size (1080p60 needs H.264 4.2 and VP9 4.1).
+  it.each([
+    // codec, width, height, levels at 24 / 30 / 60 fps
+    ["h264", 640, 360, ["avc1.64001e", "avc1.64001e", "avc1.64001f"]],
+    ["h264", 608, 1080, ["avc1.64001f", "avc1.64001f", "avc1.640020"]],
+    ["h264", 1280, 720, ["avc1.64001f", "avc1.64001f", "avc1.640020"]],
+    ["h264", 1920, 1080, ["avc1.640028", "avc1.640028", "avc1.64002a"]],
+    ["h264", 3840, 2160, ["avc1.640033", "avc1.640033", "avc1.640034"]],
+    ["h264", 7680, 4320, ["avc1.64003c", "avc1.64003c", "avc1.64003d"]],
+    // Few macroblocks, but a side longer than level 3.0 allows (√(8 × 1620) = 113).
+    ["h264", 1920, 120, ["avc1.64001f", "avc1.64001f", "avc1.64001f"]],
+    ["vp9", 202, 360, ["vp09.00.11.08", "vp09.00.11.08", "vp09.00.20.08"]],
+    ["vp9", 640, 360, ["vp09.00.21.08", "vp09.00.21.08", "vp09.00.30.08"]],
+    ["vp9", 1280, 720, ["vp09.00.31.08", "vp09.00.31.08", "vp09.00.40.08"]],
+    ["vp9", 1920, 1080, ["vp09.00.40.08", "vp09.00.40.08", "vp09.00.41.08"]],
+    ["vp9", 3840, 2160, ["vp09.00.50.08", "vp09.00.50.08", "vp09.00.51.08"]],
+    ["vp9", 7680, 4320, ["vp09.00.60.08", "vp09.00.60.08", "vp09.00.61.08"]],
+    // Larger than every level allows: the highest level is used.
+    ["vp9", 15360, 8640, ["vp09.00.62.08", "vp09.00.62.08", "vp09.00.62.08"]],
+  ] as const)("%s %sx%s at 24, 30, 60 fps → %j", (codec, w, h, codecStrings) => {
+    const strings = [24, 30, 60].map((fps) => movieEncoding(codec, w, h, fps).codecString);
+    expect(strings).toEqual(codecStrings);
   });
 
   it("hands the shell's H.264 encoder the level its codec string names", () => {
-    expect(["avc1.640016", "avc1.64001f", "avc1.640028", "avc1.64003c"].map(avcLevel)).toEqual([
-      22, 31, 40, 60,
+    expect(["avc1.640016", "avc1.64001f", "avc1.64002a", "avc1.64003c"].map(avcLevel)).toEqual([
+      22, 31, 42, 60,
     ]);
   });
 });
@@ -213,10 +235,7 @@ describe("export store", () => {
   });
 
   it("reports a missing viewport, and warns when mp4 loses the transparent background", async () => {
-    vi.stubGlobal(
-      "VideoEncoder",
-      encoder(() => true),
-    );
+    setExportShell(destinationShell([]));
     try {
       exportStore.getState().setFormat("mp4");
       await exportStore.getState().runVideo({ path: "/tmp/x.mp4" });
@@ -226,13 +245,107 @@ describe("export store", () => {
         running: false,
         progress: null,
       });
+      // The warning follows the chosen format, before any run.
+      exportStore.getState().setFormat("webm-alpha");
+      expect(exportStore.getState().warning).toBeNull();
+      exportStore.getState().setFormat("mp4");
+      expect(exportStore.getState().warning).toBe(ALPHA_LOST_WARNING);
       exportStore.getState().setFormat("png-sequence");
       await exportStore.getState().runVideo({ path: "/tmp/x.zip" });
       expect(exportStore.getState().warning).toBeNull();
       await exportStore.getState().runImage();
       expect(exportStore.getState().error).toBe("Viewport não está pronto para exportar");
     } finally {
-      vi.unstubAllGlobals();
+      setExportShell(noShell);
+    }
+  });
+});
+
+/**
+ * A shell that can do what the start of a run needs: the save dialog answers `chosen` (null:
+ * dismissed), "stream_open" fails with `refuse` when given. Every call is logged in `log`.
+ */
+function destinationShell(
+  log: string[],
+  { chosen = "/tmp/out/Projeto.zip", refuse }: { chosen?: string | null; refuse?: string } = {},
+): ExportShell {
+  return {
+    ...noShell,
+    available: () => true,
+    invoke: async <T>(command: string) => {
+      log.push(command);
+      if (command.endsWith("_available")) return true as T;
+      if (command === "stream_open" && refuse) throw refuse;
+      return (command === "stream_open" ? 7 : null) as T;
+    },
+    saveDialog: async (name) => {
+      log.push(`dialog ${name}`);
+      return chosen;
+    },
+  };
+}
+
+describe("the destination comes before the frames", () => {
+  const log: string[] = [];
+  beforeEach(() => {
+    log.length = 0;
+    editorStore.getState().loadProject(createDefaultProject());
+    exportStore.setState({ error: null, support: {} });
+    setFrameRendererFactory(() => {
+      log.push("renderer");
+      throw new Error("Viewport não está pronto para exportar");
+    });
+  });
+
+  it.each(["png-sequence", "prores", "mp4", "webm-alpha"] as const)(
+    "%s: asked, checked, then rendered; a dismissed dialog draws nothing",
+    async (format) => {
+      vi.stubGlobal(
+        "VideoEncoder",
+        encoder(() => true),
+      );
+      try {
+        setExportShell(destinationShell(log));
+        exportStore.setState({ format });
+        await exportStore.getState().runVideo();
+        const extension = {
+          prores: "mov",
+          mp4: "mp4",
+          "webm-alpha": "webm",
+          "png-sequence": "zip",
+        };
+        const dialog = log.findIndex((c) => c.startsWith("dialog"));
+        expect(log[dialog]).toBe(`dialog Sem título.${extension[format]}`);
+        expect(log.indexOf("stream_open")).toBeGreaterThan(dialog);
+        expect(log.indexOf("renderer")).toBeGreaterThan(log.indexOf("stream_open"));
+        // The check's file, or the stream the movie would have gone to, is removed.
+        expect(log).toContain("stream_abort");
+
+        log.length = 0;
+        setExportShell(destinationShell(log, { chosen: null }));
+        await exportStore.getState().runVideo();
+        expect(log.filter((c) => c === "renderer" || c.startsWith("stream"))).toEqual([]);
+        expect(exportStore.getState()).toMatchObject({ error: null, running: false });
+      } finally {
+        vi.unstubAllGlobals();
+        setExportShell(noShell);
+      }
+    },
+  );
+
+  it("refuses a folder that cannot be written with its reason, before any frame", async () => {
+    const reason = "não foi possível criar o arquivo: Permission denied";
+    setExportShell(destinationShell(log, { refuse: reason }));
+    try {
+      for (const format of ["png-sequence", "prores"] as const) {
+        exportStore.setState({ format });
+        await exportStore.getState().runVideo({ path: "/somente-leitura/x" });
+        expect(exportStore.getState()).toMatchObject({ error: reason, progress: null });
+      }
+      expect(log).not.toContain("renderer");
+      expect(log).not.toContain("prores_begin");
+    } finally {
+      setExportShell(noShell);
     }
   });
 });

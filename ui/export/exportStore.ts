@@ -20,7 +20,9 @@ import {
   type ImageFormat,
 } from "./formats";
 import { exportProRes } from "./prores";
-import { askMoviePath, saveExportResult, writeExportResult } from "./save";
+import { allowPreview, checkWritable, chooseDestination } from "./destination";
+import { openFileStream, writeBlob, type FileStream } from "./fileStream";
+import { saveExportResult } from "./save";
 import { exportStill } from "./still";
 import { checkFormatSupport, type SupportResult } from "./support";
 import type { ExportProgress, FrameRenderer } from "./types";
@@ -90,6 +92,17 @@ const noOutcome = { error: null, done: null, donePath: null, donePreview: null }
 let controller: AbortController | null = null;
 let supportRequest = 0;
 
+function currentProject(): Project {
+  return editorStore.getState().project;
+}
+
+/** The black-background warning, when the background is transparent and `format` drops alpha. */
+function alphaWarning(project: Project, format: ExportFormat): string | null {
+  return project.background.type === "transparent" && !formatInfo(format).alpha
+    ? ALPHA_LOST_WARNING
+    : null;
+}
+
 function stopPlayback() {
   const editor = editorStore.getState();
   if (editor.playing) editor.setPlaying(false);
@@ -152,7 +165,8 @@ export const exportStore = createStore<ExportState>()((set, get) => ({
   },
 
   setFormat(format) {
-    set({ format, ...noOutcome });
+    // The warning follows the choice: it goes when VP9 replaces H.264, and comes with H.264.
+    set({ format, ...noOutcome, warning: alphaWarning(currentProject(), format) });
   },
   setResolution(resolution) {
     set({ resolution, ...noOutcome });
@@ -191,56 +205,56 @@ export const exportStore = createStore<ExportState>()((set, get) => ({
 
     const run = new AbortController();
     controller = run;
-    const alphaLost = project.background.type === "transparent" && !formatInfo(format).alpha;
-    set({
-      ...noOutcome,
-      progress: { ratio: 0, frame: 0, total: 0 },
-      warning: alphaLost ? ALPHA_LOST_WARNING : null,
-    });
+    set({ ...noOutcome, progress: null, warning: alphaWarning(project, format) });
 
     const base = exportBaseName(project);
     const span = destination?.frames;
     const allTimes = frameTimes(project.duration, fps);
     const times = span ? allTimes.slice(span.first, span.last + 1) : allTimes;
     const onProgress = (progress: ExportProgress) => set({ progress });
+    const shell = exportShell();
     let renderer: FrameRenderer | null = null;
+    let file: FileStream | null = null;
     try {
+      // Where the file goes is settled before any frame is drawn, for every format: a
+      // dismissed dialog or a folder that cannot be written costs nothing.
+      const path = await chooseDestination(shell, base, format, destination?.path);
+      if (path && format !== "prores") file = await openFileStream(shell, path);
+      else if (path) await checkWritable(shell, path);
+      renderer = createRenderer(project, width, height);
+      // The clock and the title's percentage start with the frames.
+      set({ progress: { ratio: 0, frame: 0, total: times.length } });
       if (format === "prores") {
-        const path = destination?.path ?? (await askMoviePath(`${base}.mov`, "mov", exportShell()));
-        renderer = createRenderer(project, width, height);
-        await exportProRes(renderer, { fps, times, path, onProgress, signal: run.signal });
-        const donePreview = await middleFrame(renderer, times);
-        set({ done: savedTo(path), donePath: path, donePreview });
+        await exportProRes(renderer, { fps, times, path: path!, onProgress, signal: run.signal });
       } else {
-        // Inside the app a movie streams to its destination, so that is asked for first.
-        const shell = exportShell();
-        const streamed = format !== "png-sequence" && shell.available();
-        const extension = format === "webm-alpha" ? "webm" : "mp4";
-        const moviePath = streamed
-          ? (destination?.path ?? (await askMoviePath(`${base}.${extension}`, extension, shell)))
-          : null;
-        renderer = createRenderer(project, width, height);
         const result = await encodeFrames(
           renderer,
           { format, fps, times, onProgress, signal: run.signal },
           base,
-          moviePath ? { path: moviePath, shell } : undefined,
+          file && path ? { path, file } : undefined,
         );
-        const donePreview = await middleFrame(renderer, times);
-        const path =
-          result.path ??
-          (destination
-            ? await writeExportResult(destination.path, result)
-            : await saveExportResult(result));
-        set(
-          path
-            ? { done: savedTo(path), donePath: path, donePreview }
-            : { done: EXPORT_COMPLETE, donePath: null, donePreview },
-        );
+        if (file && !result.path) {
+          await writeBlob(file, result.blob);
+          await file.finish();
+        }
+        if (!path) {
+          const donePreview = await middleFrame(renderer, times);
+          const downloaded = await saveExportResult(result, shell);
+          set(
+            downloaded
+              ? { done: savedTo(downloaded), donePath: downloaded, donePreview }
+              : { done: EXPORT_COMPLETE, donePath: null, donePreview },
+          );
+          return;
+        }
       }
+      const donePreview = await middleFrame(renderer, times);
+      await allowPreview(shell, path!);
+      set({ done: savedTo(path!), donePath: path, donePreview });
     } catch (error) {
       if (!isAbortError(error)) set({ error: messageOf(error) });
     } finally {
+      await file?.abort().catch(() => {});
       renderer?.dispose();
       if (controller === run) controller = null;
       set({ running: false, progress: null });
@@ -263,6 +277,7 @@ export const exportStore = createStore<ExportState>()((set, get) => ({
         get().imageFormat,
       );
       const path = await saveExportResult(result);
+      if (path) await allowPreview(exportShell(), path);
       set(path ? { done: savedTo(path), donePath: path } : { done: IMAGE_EXPORTED });
     } catch (error) {
       // Dismissing the save dialog of a still is shown: the user asked for a file.

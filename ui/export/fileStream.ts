@@ -42,3 +42,20 @@ export async function openFileStream(shell: ExportShell, path: string): Promise<
     },
   };
 }
+
+/** Pieces a whole file is written in, so no single bridge call carries more. */
+const BLOB_PIECE_BYTES = 4 << 20;
+
+/** Writes a whole file built in memory (a ZIP of frames) into the stream, piece by piece. */
+export async function writeBlob(file: FileStream, blob: Blob): Promise<void> {
+  const writer = file.writable.getWriter();
+  try {
+    for (let at = 0; at < blob.size; at += BLOB_PIECE_BYTES) {
+      const piece = blob.slice(at, at + BLOB_PIECE_BYTES);
+      const data = new Uint8Array(await piece.arrayBuffer());
+      await writer.write({ type: "write", data, position: at });
+    }
+  } finally {
+    writer.releaseLock();
+  }
+}

@@ -1,6 +1,6 @@
 import { throwIfCancelled } from "./errors";
 import type { FrameQueue } from "./frameQueue";
-import { waitStage } from "./stageTimes";
+import { waitStage } from "../render/stageTimes";
 import type { FrameRenderer } from "./types";
 
 /**

@@ -7,7 +7,7 @@ import { recentsStore } from "../model/files/lists";
 import { exportShell, type ExportShell } from "./bridge";
 import { messageOf } from "./errors";
 import { editorStore } from "../model/editorStore";
-import { createRgbaReader } from "./canvas";
+import { createRgbaReader } from "../render/canvasPixels";
 import { makeFrameRenderer, exportStore } from "./exportStore";
 import {
   frameCount,
@@ -21,7 +21,7 @@ import { runRenderProfile, RENDER_PROFILE } from "../render/profileJob";
 import { lastFramePath } from "./prores";
 import { lastShellFramePath } from "./shellEncoders";
 import { lastReadbackMode, setReadbackMode, type ReadbackMode } from "../render/pixelReadback";
-import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "./stageTimes";
+import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "../render/stageTimes";
 
 export interface ExportJob {
   out: string;

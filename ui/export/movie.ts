@@ -17,9 +17,9 @@ import {
 } from "mediabunny";
 import { encoderSurface } from "./canvas";
 import { movieEncoding } from "./codecs";
-import { exportShell, type ExportShell } from "./bridge";
+import { exportShell } from "./bridge";
 import { abortError, EXPORT_CANCELLED } from "./errors";
-import { openFileStream, type FileStream } from "./fileStream";
+import type { FileStream } from "./fileStream";
 import { encodeInShell } from "./shellEncoders";
 import { shellH264Accepts, vp9AlphaNeedsShell } from "./support";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
@@ -30,10 +30,13 @@ const KEY_FRAME_SECONDS = 2;
 /** Writes reach the shell in pieces of at most this size. */
 const STREAM_CHUNK_BYTES = 4 << 20;
 
-/** Where a movie goes: a file the shell writes as the movie is made, or memory. */
+/**
+ * Where a movie goes: a file the shell writes as the movie is made (opened by the caller,
+ * finished or aborted here), or memory.
+ */
 export interface MovieDestination {
   path: string;
-  shell?: ExportShell;
+  file: FileStream;
 }
 
 export async function encodeMovie(
@@ -44,7 +47,7 @@ export async function encodeMovie(
 ): Promise<ExportResult> {
   const webm = options.format === "webm-alpha";
   const { width, height } = renderer;
-  const encoding = movieEncoding(webm ? "vp9" : "h264", width, height);
+  const encoding = movieEncoding(webm ? "vp9" : "h264", width, height, options.fps);
   const viaShell = webm
     ? await vp9AlphaNeedsShell(width, height)
     : await shellH264Accepts(exportShell(), width, height);
@@ -52,9 +55,7 @@ export async function encodeMovie(
   const total = options.times.length;
   const mimeType = webm ? "video/webm" : "video/mp4";
   const filename = `${base}.${webm ? "webm" : "mp4"}`;
-  const file: FileStream | null = destination
-    ? await openFileStream(destination.shell ?? exportShell(), destination.path)
-    : null;
+  const file: FileStream | null = destination?.file ?? null;
   let output: Output | null = null;
   let finished = false;
   try {

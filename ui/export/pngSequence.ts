@@ -4,7 +4,7 @@ import { startPngEncoder } from "./pngWorkers";
 import { throwIfCancelled } from "./errors";
 import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
-import { resetStageTimes, timeStage, waitStage } from "./stageTimes";
+import { resetStageTimes, timeStage, waitStage } from "../render/stageTimes";
 import { progressAfter, type ExportResult, type FrameRenderer, type WriterOptions } from "./types";
 
 /** base_000.png …: the index padded to as many digits as the frame COUNT has. */

@@ -3,7 +3,7 @@
  * about 130 ms a 1080p frame, during which nothing renders. A job's pixel buffer is sent
  * back as soon as the picture has been copied, so the page can read the next frame into it.
  */
-import { NO_2D_CONTEXT } from "./canvas";
+import { NO_2D_CONTEXT } from "../render/canvasPixels";
 import type { PngJob, PngReply } from "./pngWorkerProtocol";
 
 interface WorkerScope {

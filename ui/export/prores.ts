@@ -11,7 +11,7 @@ import { abortError, EXPORT_CANCELLED } from "./errors";
 import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
-import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
+import { addStageTime, resetStageTimes, waitStage } from "../render/stageTimes";
 import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 export interface ProResOptions {

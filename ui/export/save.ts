@@ -45,15 +45,6 @@ export async function saveExportResult(
   return path;
 }
 
-export async function writeExportResult(
-  path: string,
-  result: ExportResult,
-  shell: ExportShell = exportShell(),
-): Promise<string> {
-  await shell.writeBinaryFile(path, await bytesOf(result.blob));
-  return path;
-}
-
 export async function askMoviePath(
   defaultName: string,
   extension: string,

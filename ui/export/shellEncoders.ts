@@ -11,12 +11,12 @@
  */
 import { EncodedPacket, type EncodedVideoPacketSource } from "mediabunny";
 import { exportShell, type ExportShell } from "./bridge";
-import { createRgbaReader } from "./canvas";
+import { createRgbaReader } from "../render/canvasPixels";
 import { abortError, EXPORT_CANCELLED } from "./errors";
 import { renderIntoQueue } from "./frameLoop";
 import { FrameQueue, FRAMES_IN_FLIGHT } from "./frameQueue";
 import { DirectWriteError, type DirectFrames } from "./framePath";
-import { addStageTime, resetStageTimes, waitStage } from "./stageTimes";
+import { addStageTime, resetStageTimes, waitStage } from "../render/stageTimes";
 import { progressAfter, type ExportProgress, type FrameRenderer } from "./types";
 
 /** One packet as the shell frames it: sizes, frame index and key flag, then the bytes. */

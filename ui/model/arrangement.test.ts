@@ -3,6 +3,7 @@ import { PerspectiveCamera, Vector3 } from "three";
 import { createDevice } from "./project";
 import { applyScenePresetTo } from "./presets/apply";
 import { createDefaultProject } from "./project";
+import { createEditorStore } from "./editorStore";
 import { quaternionFromDegrees } from "./orbit";
 import {
   copyName,
@@ -130,5 +131,34 @@ describe("device names", () => {
     const taken = ["iPhone 17 Pro", "iPhone 17 Pro 2"].map((name) => ({ name }));
     expect(copyName(taken, "iPhone 17 Pro 2")).toBe("iPhone 17 Pro 3");
     expect(copyName([...taken, { name: "Capa" }], "Capa")).toBe("Capa 2");
+  });
+});
+
+describe("devices the editor adds", () => {
+  it("get their own names and a free spot; copies are numbered after their stem", () => {
+    const store = createEditorStore(createDefaultProject());
+    store.getState().addDevice();
+    store.getState().addDevice();
+    const [first, second, third] = store.getState().project.devices;
+    expect([first.name, second.name, third.name]).toEqual([
+      "iPhone 17 Pro",
+      "iPhone 17 Pro 2",
+      "iPhone 17 Pro 3",
+    ]);
+    // Each lands right of the one before, clear of it.
+    expect(second.position[0] - first.position[0]).toBeGreaterThan(7.285 * first.scale);
+    expect(third.position[0] - second.position[0]).toBeGreaterThan(7.285 * second.scale);
+    store.getState().duplicateDevice(second.id);
+    expect(store.getState().project.devices[3].name).toBe("iPhone 17 Pro 4");
+    // A position given (a drop) is kept.
+    store.getState().addDevice("iphone-17-pro", { position: [1, 2, 3] });
+    expect(store.getState().project.devices[4].position).toEqual([1, 2, 3]);
+  });
+
+  it("a scene family names two devices of one model apart", () => {
+    const state = { project: createDefaultProject(), selectedId: null, playhead: 0 };
+    applyScenePresetTo(state, "cleanphone-x-2");
+    const names = state.project.devices.map((d) => d.name);
+    expect(new Set(names).size).toBe(names.length);
   });
 });

@@ -66,7 +66,7 @@ describe("history", () => {
     expect(state().selectedId).toBe("camera-or-whatever");
   });
 
-  it("loadProject resets the session but keeps zoom and easing target", () => {
+  it("loadProject resets the whole session, zoom and easing target too", () => {
     state().setTimelineZoom(3);
     commit("x");
     state().setRecording(true);
@@ -82,9 +82,19 @@ describe("history", () => {
       selection: [],
       past: [],
       future: [],
-      timelineZoom: 3,
-      easingTarget: { targetId: "camera", groupId: "fov", t: 0 },
+      timelineZoom: 1,
+      easingTarget: null,
     });
+  });
+
+  it("switching to Image mode closes the easing editor; back to Movie keeps it closed", () => {
+    state().setEasingTarget({ targetId: "camera", groupId: "fov", t: 0 });
+    state().setMode("movie");
+    expect(state().easingTarget).not.toBeNull();
+    state().setMode("image");
+    expect(state().easingTarget).toBeNull();
+    state().setMode("movie");
+    expect(state().easingTarget).toBeNull();
   });
 
   it("shares untouched records between snapshots", () => {

@@ -1,33 +1,74 @@
 /**
  * The one way to make an undoable edit: record the history step and run the action together.
- * Views never pair `commit` with an action by hand.
+ * Views never record a step apart from the change it undoes (only this module can record one).
+ *
+ * One gesture, one step, whatever the machine's speed: steps follow what the user did, never
+ * how long the app took to handle it.
+ * - `undoable`: a single change (a click, a typed value, a menu action) is one step.
+ * - `beginGesture`: a press-to-release gesture (a drag) is one step, however long it lasts.
+ * - `createBurst`: changes from one control without a press to bound them (wheel notches, held
+ *   arrow keys) are one step until the user pauses: the pause is measured between the input
+ *   events' own times, so a slow frame that delays their handling never splits the step.
+ * - Edits nest: an edit run inside another (a panel edit made of several actions, an action
+ *   that is itself undoable run by a gesture) joins the step of the outermost one.
+ * - A step is continued only while it is still the latest: after an undo, a redo or another
+ *   edit's step, the next change of a gesture or burst records a new step.
  *
  * An edit that turns out to change nothing (deleting with nothing deletable, a drag released
  * where it started) leaves the history as it was, redo list included: an undo step that undoes
  * nothing would only confuse.
  */
+import type { HistoryEntry } from "./history";
 import type { EditorState, EditorStore } from "./stores/joint";
 import { commitStep } from "./stores/commit";
 
 type Run<T> = (state: EditorState) => T;
 
-/** Records one step named `label`, then runs `run` on the store's actions. */
-export function undoable<T>(store: EditorStore, label: string, run: Run<T>): T {
-  const before = store.getState();
-  commitStep(store.tiers.project, label);
-  let result: T;
+/** Edits running now, per store: a step recorded by the outermost covers the nested ones. */
+const running = new WeakMap<EditorStore, number>();
+
+function inside<T>(store: EditorStore, run: Run<T>): T {
+  running.set(store, (running.get(store) ?? 0) + 1);
   try {
-    result = run(store.getState());
+    return run(store.getState());
   } finally {
-    dropIfUnchanged(store, before);
+    running.set(store, running.get(store)! - 1);
   }
-  return result;
 }
 
-function dropIfUnchanged(store: EditorStore, before: EditorState): void {
-  const now = store.getState();
-  if (now.project === before.project && now.past !== before.past) {
-    store.setState({ past: before.past, future: before.future });
+/** A step this module recorded: what the history was before it, and its own entry. */
+interface Step {
+  before: EditorState;
+  entry: HistoryEntry;
+}
+
+/** Records a step, unless an enclosing edit is running (its step covers this change). */
+function record(store: EditorStore, label: string): Step | null {
+  if ((running.get(store) ?? 0) > 0) return null;
+  const before = store.getState();
+  commitStep(store.tiers.project, label);
+  return { before, entry: store.getState().past.at(-1)! };
+}
+
+/** Whether a step is still the one undo would take back. */
+function isLatest(store: EditorStore, step: Step): boolean {
+  return store.getState().past.at(-1) === step.entry;
+}
+
+function dropIfUnchanged(store: EditorStore, step: Step | null): void {
+  if (!step || !isLatest(store, step)) return;
+  if (store.getState().project === step.before.project) {
+    store.setState({ past: step.before.past, future: step.before.future });
+  }
+}
+
+/** Records one step named `label`, then runs `run` on the store's actions. */
+export function undoable<T>(store: EditorStore, label: string, run: Run<T>): T {
+  const step = record(store, label);
+  try {
+    return inside(store, run);
+  } finally {
+    dropIfUnchanged(store, step);
   }
 }
 
@@ -53,59 +94,64 @@ export function beginGesture(
     keepUnchanged?: boolean;
   } = {},
 ): Gesture {
-  let before: EditorState | null = null;
+  let step: Step | null = null;
+  let started = false;
   let ended = false;
-  const record = () => {
-    if (before || ended) return;
-    before = store.getState();
-    commitStep(store.tiers.project, label);
+  const begin = () => {
+    if (ended) return;
+    // Undone or overtaken while still going: the rest of the gesture is a step of its own.
+    if (started && step && isLatest(store, step)) return;
+    if (started && !step) return;
+    started = true;
+    step = record(store, label);
   };
-  if (options.atPress) record();
+  if (options.atPress) begin();
   return {
     apply(run) {
-      record();
-      return run(store.getState());
+      begin();
+      return inside(store, run);
     },
     end() {
       if (ended) return;
       ended = true;
-      if (before && !options.keepUnchanged) dropIfUnchanged(store, before);
+      if (!options.keepUnchanged) dropIfUnchanged(store, step);
     },
     get recorded() {
-      return before !== null;
+      return step !== null;
     },
   };
 }
 
 /**
- * A burst of changes from one control (typing, arrow keys, a scrubbed field): the first change
- * records a step, and the burst lasts until `quietMs` pass without another change.
+ * A burst of changes from one control with no press to bound it (wheel notches, held arrow
+ * keys): one step, until the user pauses for `quietMs`. Each input passes its own time `at`
+ * (the event's `timeStamp`, on the clock of `performance.now()`, which is the default): the
+ * pause is the gap between inputs as the user made them, not as the app got round to them.
  */
 export interface Burst {
-  apply<T>(run: Run<T>): T;
-  /** Keeps the burst alive without a change (input arrived; its change comes later). */
-  touch(): void;
+  /** Applies one change; `at` is when its input happened (the latest, for accumulated input). */
+  apply<T>(run: Run<T>, at?: number): T;
+  /** Notes input whose change comes later (a wheel notch applied on the next frame). */
+  touch(at?: number): void;
   /** Ends the burst now, so the next change records a new step. */
   flush(): void;
 }
 
 export function createBurst(store: EditorStore, label: string, quietMs: number): Burst {
   let gesture: Gesture | null = null;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  let last = -Infinity;
   const flush = () => {
-    clearTimeout(timer);
-    timer = undefined;
     gesture?.end();
     gesture = null;
   };
-  const touch = () => {
+  const touch = (at = performance.now()) => {
+    if (at - last >= quietMs) flush();
+    last = Math.max(last, at);
     gesture ??= beginGesture(store, label);
-    clearTimeout(timer);
-    timer = setTimeout(flush, quietMs);
   };
   return {
-    apply(run) {
-      touch();
+    apply(run, at) {
+      touch(at);
       return gesture!.apply(run);
     },
     touch,

@@ -1,4 +1,4 @@
-import { type Object3D, PerspectiveCamera, Vector2 } from "three";
+import { PerspectiveCamera, Vector2 } from "three";
 import { evaluateProject, type EvaluatedScene } from "../model/animation";
 import { editorStore } from "../model/editorStore";
 import type { Device, Project } from "../model/project";
@@ -14,10 +14,10 @@ import { environmentRotationFor } from "./lights";
 import { poseLightRig } from "./scene/Lights";
 import { poseDeviceGroup } from "./scene/DeviceView";
 import { bodyOf, poseCamera } from "./scene/SceneRoot";
-import { exportShortcuts, type ExportShortcuts } from "./exportShortcuts";
+import { exportShortcuts, referenceShadows, type ExportShortcuts } from "./exportShortcuts";
 import { renderReference } from "./quality";
-import { addStageTime, timeStage } from "../export/stageTimes";
-import { createRgbaReader, type RgbaReader } from "../export/canvas";
+import { addStageTime, timeStage } from "./stageTimes";
+import { createRgbaReader, type RgbaReader } from "./canvasPixels";
 import {
   createPixelReadback,
   finishFrame,
@@ -161,13 +161,6 @@ function sameFields(a: object, b: object): boolean {
   return ka.length === Object.keys(b).length && ka.every((k) => a[k] === b[k]);
 }
 
-function isEditingAid(o: Object3D): boolean {
-  return (
-    o.userData.helper === true ||
-    (o as { isTransformControls?: boolean }).isTransformControls === true
-  );
-}
-
 export function createFrameRenderer(
   project: Project,
   width: number,
@@ -193,13 +186,6 @@ export function createFrameRenderer(
   const savedRatio = gl.getPixelRatio();
   const savedLoop = live.frameloop;
   RenderRegistry.exporting = true;
-  const hidden: Object3D[] = [];
-  scene.traverse((o) => {
-    if (o.visible && isEditingAid(o)) {
-      o.visible = false;
-      hidden.push(o);
-    }
-  });
   live.setFrameloop("never");
   gl.setPixelRatio(1);
   gl.setSize(w, h, false);
@@ -207,6 +193,7 @@ export function createFrameRenderer(
   camera.updateProjectionMatrix();
   const reference = renderReference();
   const shortcuts: ExportShortcuts | null = reference ? null : exportShortcuts(gl, scene);
+  const undoReference = reference ? referenceShadows(gl) : null;
   const keptBackground = shortcuts && ctx ? backgroundKeeper(w, h, project.outputWidth) : null;
   // The reference mode reads frames the plain way: the composited canvas through a 2D
   // canvas's getImageData, which the asynchronous read-back must match.
@@ -283,7 +270,6 @@ export function createFrameRenderer(
       for (const hook of poseHooks) hook(project, s, t);
       shortcuts?.beforeRender();
       probe?.posed();
-      // Per-frame callbacks run first so that aids which hide themselves while exporting do so.
       timeStage("render", () => live.renderNow());
       if (++rendered === 2) gl.domElement.style.display = "none";
       if (unfinished.length > 0) {
@@ -337,8 +323,8 @@ export function createFrameRenderer(
       gl.domElement.style.display = liveDisplay;
       readback?.dispose();
       shortcuts?.restore();
+      undoReference?.();
       RenderRegistry.exporting = false;
-      for (const o of hidden) o.visible = true;
       for (const hook of restoreHooks) hook();
       gl.setPixelRatio(savedRatio);
       gl.setSize(savedSize.x, savedSize.y, false);

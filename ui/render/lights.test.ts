@@ -12,6 +12,7 @@ import {
 
 const bodies: Record<string, BodySize> = {
   s25: { width: 7.082, height: 14.703, depth: 0.898 },
+  ipad: { width: 17.85, height: 24.76, depth: 0.56 },
 };
 const bodyOf = (id: string) => bodies[id];
 const phone = (over: Partial<Parameters<typeof groundShadow>[0][number]> = {}) => ({
@@ -73,6 +74,21 @@ describe("ground shadow", () => {
     expect(lifted.opacity).toBeCloseTo(base.opacity, 9);
     const alone = groundShadow([phone({ position: [0, 200, 0] })], bodyOf)!;
     expect(alone.opacity).toBeCloseTo(0.15 * 0.12, 9);
+  });
+
+  it("lies under every visible body, casting or not, turned as it is", () => {
+    // A turned tablet and a lowered phone with their shadows off beside one that casts: the
+    // plane used to sit under the caster only and cut the others' lower parts off.
+    const tablet = phone({ modelId: "ipad", shadow: "none", rotation: [0, 0, 10] });
+    const lowered = phone({ position: [0, -6, 0], shadow: "none" });
+    const caster = phone({ position: [20, 0, 0], shadow: "soft" });
+    const ground = groundShadow([tablet, lowered, caster], bodyOf)!;
+    const turned = (17.85 * Math.sin(Math.PI / 18) + 24.76 * Math.cos(Math.PI / 18)) / 2;
+    expect(ground.height).toBeLessThan(-turned);
+    expect(ground.height).toBeLessThan(-6 - 14.703 / 2);
+    expect(
+      groundShadow([lowered, phone({ position: [0, 300, 0], visible: false })], bodyOf),
+    ).toBeNull();
   });
 
   it("has no plane when nothing casts, and hard shadows are twice as strong", () => {

@@ -116,6 +116,28 @@ export function shadowCameraBox(d: number) {
 
 export interface ShadowDevice extends PlacedDevice {
   shadow?: "none" | "soft" | "hard";
+  /** Degrees, X-Y-Z; a turned body reaches lower than its upright half height. */
+  rotation?: readonly number[];
+  orientation?: "portrait" | "landscape";
+}
+
+/** How far the body reaches below its centre, turned as it is. */
+function reachBelow(d: ShadowDevice, body: BodySize): number {
+  const scale = d.scale === undefined ? 1 : d.scale;
+  const [w, h] =
+    d.orientation === "landscape" ? [body.height, body.width] : [body.width, body.height];
+  const r = d.rotation ?? [0, 0, 0];
+  const e = new Euler(
+    (finite(r[0]) * Math.PI) / 180,
+    (finite(r[1]) * Math.PI) / 180,
+    (finite(r[2]) * Math.PI) / 180,
+    "XYZ",
+  );
+  // The world-up components of the body's turned axes.
+  const ax = new Vector3(1, 0, 0).applyEuler(e).y;
+  const ay = new Vector3(0, 1, 0).applyEuler(e).y;
+  const az = new Vector3(0, 0, 1).applyEuler(e).y;
+  return ((Math.abs(ax) * w + Math.abs(ay) * h + Math.abs(az) * body.depth) / 2) * scale;
 }
 
 export interface GroundShadow {
@@ -124,9 +146,9 @@ export interface GroundShadow {
 }
 
 /**
- * The ground plane under the devices: its height sits below the lowest casting
- * body, and its strength fades as the devices rise away from it. None when no
- * device casts a shadow.
+ * The ground plane under the devices: its height sits below the lowest visible
+ * body, casting or not (the plane hides what lies under it), and its strength
+ * fades as the devices rise away from it. None when no device casts a shadow.
  */
 export function groundShadow(
   devices: readonly ShadowDevice[],
@@ -135,11 +157,11 @@ export function groundShadow(
   const casters = devices.filter((d) => d.visible !== false && d.shadow !== "none");
   if (casters.length === 0) return null;
   let lowest = Infinity;
-  for (const d of casters) {
+  for (const d of devices) {
+    if (d.visible === false) continue;
     const body = bodyOf(d.modelId);
     if (!body) continue;
-    const scale = d.scale === undefined ? 1 : d.scale;
-    const bottom = finite(d.position[1]) - (body.height / 2) * scale;
+    const bottom = finite(d.position[1]) - reachBelow(d, body);
     if (Number.isFinite(bottom)) lowest = Math.min(lowest, bottom);
   }
   if (lowest === Infinity) lowest = 99;

@@ -1,4 +1,5 @@
 import type {
+  Box3,
   Camera,
   DirectionalLight,
   Object3D,
@@ -35,11 +36,14 @@ export interface ScreenSlot {
 export const RenderRegistry = {
   state: null as LiveState | null,
   devices: new Map<string, Object3D>(),
+  /** Each device's drawn extent in its group's frame, as last measured (a new box each time). */
+  bounds: new Map<string, Box3>(),
   screens: new Map<string, ScreenSlot>(),
   hinges: new Map<string, (value: number) => void>(),
   opacities: new Map<string, (value: number) => void>(),
   keyLights: new Map<string, DirectionalLight>(),
   softboxes: new Map<string, RectAreaLight>(),
+  /** An export holds the live renderer. */
   exporting: false,
 };
 

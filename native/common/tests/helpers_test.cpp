@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,15 @@ TEST(Files, WriteReplacesWholeAndReadGivesTheBytesBack) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(Files, ANameAtTheLengthLimitIsStillWritten) {
+  testing::TempDir dir;
+  const fs::path file = dir.path() / (std::string(NAME_MAX - 4, 'n') + ".txt");
+  const Status written = write_file_atomic(file, "x");
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*read_file(file), "x");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
 TEST(Files, FailuresNameThePathAndTheReason) {

@@ -34,10 +34,11 @@ bool answers(const std::string& host, int port, std::chrono::milliseconds timeou
   if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
     return false;
   }
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
+  const Fd socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket) {
     return false;
   }
+  const int fd = socket.get();
   bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
   if (!connected && errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
@@ -46,7 +47,6 @@ bool answers(const std::string& host, int port, std::chrono::milliseconds timeou
     connected = ::poll(&p, 1, static_cast<int>(timeout.count())) == 1 &&
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
   }
-  ::close(fd);
   return connected;
 }
 

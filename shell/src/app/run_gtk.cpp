@@ -51,24 +51,31 @@ std::vector<std::string> document_args(int argc, char** argv) {
   return out;
 }
 
-// The preview scheme's reads, on the platform's worker tasks. Tests slow each
-// piece of a read down (PRAVELIN_TEST_PREVIEW_PIECE_MS) to close the shell
-// while one is running.
+// The preview scheme's answers, prepared on the platform's worker tasks and
+// read as they are sent. Tests slow each piece of a read down
+// (PRAVELIN_TEST_PREVIEW_PIECE_MS) to close the shell while one is running.
 platform::PreviewHandler preview_handler() {
   const char* pace_text = g_getenv("PRAVELIN_TEST_PREVIEW_PIECE_MS");
   const auto pace_ms = pace_text != nullptr ? parse_unsigned(pace_text) : std::nullopt;
   const gulong pace_us = pace_ms && *pace_ms <= 10'000 ? static_cast<gulong>(*pace_ms * 1000) : 0;
-  return [pace_us](const std::string& uri, const std::optional<std::string>& range,
-                   const std::function<bool()>& keep_going) {
-    auto paced = [pace_us, &keep_going] {
-      if (pace_us > 0) {
-        g_usleep(pace_us);
-      }
-      return keep_going();
-    };
+  return [pace_us](const std::string& uri, const std::optional<std::string>& range) {
     auto r = preview::respond_to_uri(
-        uri, range ? std::optional<std::string_view>(*range) : std::nullopt, paced);
-    return platform::SchemeResponse{r.status, std::move(r.headers), std::move(r.body)};
+        uri, range ? std::optional<std::string_view>(*range) : std::nullopt);
+    platform::SchemeResponse out{r.status, std::move(r.headers), {}, r.body.remaining()};
+    if (r.status == 200 || r.status == 206) {
+      out.pull = [body = std::move(r.body), pace_us, since_pause = std::size_t{0}](
+                     std::uint8_t* to, std::size_t max) mutable {
+        // WebKit asks for small pieces; the pause comes once per MiB read.
+        if (pace_us > 0 && since_pause >= (std::size_t{1} << 20)) {
+          g_usleep(pace_us);
+          since_pause = 0;
+        }
+        const long long n = body.read(to, max);
+        since_pause += n > 0 ? static_cast<std::size_t>(n) : 0;
+        return n;
+      };
+    }
+    return out;
   };
 }
 

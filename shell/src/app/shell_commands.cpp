@@ -8,6 +8,7 @@
 #include "headless/headless.hpp"
 #include "modelos/commands.hpp"
 #include "opened/opened.hpp"
+#include "preview/commands.hpp"
 #include "prores/prores.hpp"
 #include "record/record.hpp"
 #include "updater/commands.hpp"
@@ -15,7 +16,7 @@
 
 namespace pravelin {
 
-// In the order they are registered: EncoderState, Pending, Job.
+// The states the commands work on, owned for the whole run.
 struct ManagedStates {
   explicit ManagedStates(const std::vector<std::string>& args) : job(novo(args)) {}
   EncoderState encoder;
@@ -60,6 +61,7 @@ ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windo
   register_vp9_commands(table_, ctx_, states_->vp9);
   register_h264_commands(table_, ctx_, states_->h264);
   register_stream_commands(table_, ctx_, states_->streams);
+  register_preview_commands(table_, ctx_);
   register_updater_commands(table_, ctx_, states_->updater);
 }
 

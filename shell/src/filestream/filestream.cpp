@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
-#include <random>
 #include <string>
+
+#include "common/files.hpp"
 
 namespace pravelin {
 
@@ -17,8 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUnknown = "arquivo de exportação desconhecido";
-
-std::string errno_text() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -30,37 +27,23 @@ StreamFiles::~StreamFiles() {
 }
 
 void StreamFiles::discard(Entry& entry) {
-  if (entry.fd >= 0) {
-    ::close(entry.fd);
-    entry.fd = -1;
-  }
-  std::error_code ignored;
-  fs::remove(entry.temporary, ignored);
+  TemporaryFile file{entry.fd, entry.temporary};
+  discard_temporary(file);
+  entry.fd = -1;
 }
 
 Result<std::uint32_t> StreamFiles::open(const fs::path& destination) {
   if (!destination.is_absolute() || !destination.has_filename()) {
     return fail("o destino precisa ser um caminho absoluto: " + destination.string());
   }
-  // Hidden and beside the destination, so the final rename stays on one file
-  // system; created with the permissions a plain new file gets (umask applies).
-  std::random_device random;
-  int fd = -1;
-  fs::path temporary;
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    std::string name = ".";
-    name.append(destination.filename().string()).append(".gravando-").append(suffix);
-    temporary = destination.parent_path() / name;
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      break;
-    }
+  // Hidden, beside the destination so the final rename stays on one file
+  // system, and created exclusively.
+  auto created = create_temporary_beside(destination);
+  if (!created) {
+    return fail("não foi possível criar o arquivo: " + created.error());
   }
-  if (fd < 0) {
-    return fail("não foi possível criar o arquivo: " + errno_text());
-  }
+  const int fd = created->fd;
+  const fs::path temporary = created->path;
   std::lock_guard lock(mutex_);
   const std::uint32_t id = next_id_++;
   files_[id] = Entry{fd, temporary, destination};
@@ -85,7 +68,7 @@ Status StreamFiles::write(std::uint32_t id, std::uint64_t position,
     }
     if (n <= 0) {
       // A failed write ends the file: nothing half written may reach the destination.
-      const std::string reason = n < 0 ? errno_text() : "escrita vazia";
+      const std::string reason = n < 0 ? system_error_text(errno) : "escrita vazia";
       discard(it->second);
       files_.erase(it);
       return fail("falha ao gravar o arquivo: " + reason);
@@ -112,19 +95,9 @@ Status StreamFiles::close(std::uint32_t id) {
   if (!taken) {
     return taken.failure();
   }
-  Entry& entry = *taken;
-  if (::fsync(entry.fd) != 0 || ::close(entry.fd) != 0) {
-    const std::string reason = errno_text();
-    entry.fd = -1;
-    discard(entry);
-    return fail("falha ao gravar o arquivo: " + reason);
-  }
-  entry.fd = -1;
-  std::error_code ec;
-  fs::rename(entry.temporary, entry.destination, ec);
-  if (ec) {
-    discard(entry);
-    return fail("não foi possível criar o arquivo: " + ec.message());
+  TemporaryFile file{taken->fd, taken->temporary};
+  if (auto committed = commit_temporary(file, taken->destination); !committed) {
+    return fail("falha ao gravar o arquivo: " + committed.error());
   }
   return ok();
 }
@@ -160,7 +133,7 @@ std::optional<std::uint64_t> whole_number(const Json& args, const char* key) {
 void register_stream_commands(CommandTable& table, ShellContext&, StreamFiles& files) {
   table.add("stream_open", Runs::OnMain, [&files](const Invocation& inv) {
     ArgReader args(inv);
-    const auto path = args.text("path");
+    const auto path = args.path("path");
     if (!args.ok()) {
       return args.error();
     }

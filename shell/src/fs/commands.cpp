@@ -1,12 +1,14 @@
 #include "fs/commands.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
+#include "common/files.hpp"
 #include "common/result.hpp"
 
 namespace pravelin {
@@ -17,55 +19,62 @@ namespace {
 
 std::string describe(const std::error_code& ec) { return ec.message(); }
 
-// Reads a whole file.
+// Reads a whole regular file. It is opened without waiting, and anything but
+// a regular file (a named pipe, a device, a socket) is refused: reading one
+// could hold a worker thread for ever.
 Result<Bytes> read_all(const fs::path& path) {
-  Bytes out;
-  std::error_code ec;
-  if (fs::is_directory(path, ec)) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    return fail(system_error_text(errno));
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    return fail(system_error_text(errno));
+  }
+  if (S_ISDIR(st.st_mode)) {
     return fail("é uma pasta");
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) {
+    return fail("não é um arquivo comum");
   }
-  in.seekg(0, std::ios::end);
-  const auto size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    out.resize(static_cast<std::size_t>(size));
+  Bytes out;
+  out.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      // The file may have grown since fstat; read on until its end.
+      out.resize(out.size() + 65536);
+    }
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return fail(system_error_text(errno));
+    }
+    if (n == 0) {
+      break;
+    }
+    used += static_cast<std::size_t>(n);
   }
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out.data()), size)) {
-    return fail("leitura incompleta");
-  }
+  out.resize(used);
   return out;
 }
 
-// Writes through a temporary file beside the target and renames it over the
-// target, so a failed write never leaves a half-written document behind.
+// Writes through a new temporary file beside the target and renames it over
+// the target, so a failed write never leaves a half-written document behind.
 Status write_all(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-  fs::path tmp = path;
-  tmp += ".gravando";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      return fail(std::strerror(errno));
-    }
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.flush();
-    if (!out) {
-      const std::string why = std::strerror(errno);
-      out.close();
-      std::error_code ignored;
-      fs::remove(tmp, ignored);
-      return fail(why);
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    const std::string why = describe(ec);
-    fs::remove(tmp, ec);
-    return fail(why);
+  const auto written =
+      write_file_atomic(path, std::string_view(reinterpret_cast<const char*>(data), size));
+  if (!written) {
+    // The shared text starts with the path, which the command's message names already.
+    const std::string prefix = path.string() + ": ";
+    const std::string& text = written.error();
+    return fail(text.starts_with(prefix) ? text.substr(prefix.size()) : text);
   }
   return ok();
 }
@@ -75,7 +84,7 @@ Status write_all(const fs::path& path, const std::uint8_t* data, std::size_t siz
 // The "path" argument, which must be absolute; the failure is the command's error text.
 pravelin::Result<fs::path> absolute_path(const Invocation& inv) {
   ArgReader args(inv);
-  std::string text = args.text("path");
+  std::string text = args.path("path");
   if (!args.ok()) {
     return pravelin::fail(args.error().error);
   }

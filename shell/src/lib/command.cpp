@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "lib/paths.hpp"
+
 namespace pravelin {
 
 namespace {
@@ -121,6 +123,15 @@ std::string ArgReader::text(std::string_view key) {
     return {};
   }
   return value->get<std::string>();
+}
+
+std::string ArgReader::path(std::string_view key) {
+  std::string value = text(key);
+  if (paths::holds_nul(value)) {
+    fail(key, "é um caminho com o caractere NUL");
+    return {};
+  }
+  return value;
 }
 
 bool ArgReader::boolean(std::string_view key) {

@@ -55,6 +55,8 @@ class ArgReader {
   std::uint32_t u32(std::string_view key);
   float f32(std::string_view key);
   std::string text(std::string_view key);
+  // A text naming a file: one holding a NUL byte is refused (see paths::holds_nul).
+  std::string path(std::string_view key);
   bool boolean(std::string_view key);
   std::vector<std::string> text_list(std::string_view key);
   bool ok() const { return !error_.has_value(); }

@@ -95,11 +95,10 @@ void Dispatcher::run_job(gpointer data, gpointer self_ptr) {
   auto* delivery = new Delivery{std::move(job->answer), std::move(reply)};
   // Always through a source, never g_main_context_invoke: that would run the
   // answer right here whenever the main context happens to be free.
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, deliver, delivery, free_delivery);
-  g_source_attach(source, self->main_context_);
-  g_source_unref(source);
+  const GSourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), deliver, delivery, free_delivery);
+  g_source_attach(source.get(), self->main_context_);
 }
 
 }  // namespace pravelin

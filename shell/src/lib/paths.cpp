@@ -56,7 +56,7 @@ bool path_within(const std::filesystem::path& path, const std::filesystem::path&
 
 std::optional<std::filesystem::path> resolve_inside(std::string_view decoded_path,
                                                     std::string_view home) {
-  if (home.empty()) {
+  if (home.empty() || holds_nul(decoded_path)) {
     return std::nullopt;
   }
   const std::filesystem::path raw(decoded_path);

@@ -16,9 +16,15 @@ std::string percent_decode(std::string_view text);
 // two already-normalised absolute paths ("/home/ana" does not contain "/home/anabel").
 bool path_within(const std::filesystem::path& path, const std::filesystem::path& root);
 
+// True when `text` holds a NUL byte: the system would read such a path only up
+// to it, and so act on another file than the one named. Every path that comes
+// from the page or a URL is refused when it does.
+inline bool holds_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
+
 // Resolves a decoded absolute path (symbolic links followed, "." and ".."
 // removed) and returns it only if it exists and lies inside `home` (also
-// resolved). Empty `home`, a relative path or a missing file give nothing.
+// resolved). Empty `home`, a relative path, a path holding NUL or a missing
+// file give nothing.
 std::optional<std::filesystem::path> resolve_inside(std::string_view decoded_path,
                                                     std::string_view home);
 

@@ -13,10 +13,6 @@ std::string take_message(GError* error, const char* fallback) {
   return error != nullptr ? take_error(error) : fallback;
 }
 
-struct UriUnref {
-  void operator()(GUri* uri) const { g_uri_unref(uri); }
-};
-
 constexpr std::size_t kChunk = 256 * 1024;
 
 }  // namespace
@@ -33,8 +29,7 @@ Client::~Client() = default;
 Status Client::stream(const std::string& url, const std::function<void(unsigned)>& on_status,
                       const ChunkFn& on_chunk) {
   GError* error = nullptr;
-  std::unique_ptr<GUri, UriUnref> uri(
-      g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
+  GUriPtr uri(g_uri_parse(url.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), &error));
   if (!uri) return fail(take_message(error, "endereço inválido"));
   const char* scheme = g_uri_get_scheme(uri.get());
   if (g_ascii_strcasecmp(scheme, "http") != 0 && g_ascii_strcasecmp(scheme, "https") != 0) {
@@ -51,17 +46,26 @@ Status Client::stream(const std::string& url, const std::function<void(unsigned)
     gssize n = g_input_stream_read(body.get(), chunk.data(), chunk.size(), nullptr, &error);
     if (n < 0) return fail(take_message(error, "erro de leitura"));
     if (n == 0) break;
-    on_chunk(chunk.data(), static_cast<std::size_t>(n));
+    if (auto taken = on_chunk(chunk.data(), static_cast<std::size_t>(n)); !taken) {
+      g_input_stream_close(body.get(), nullptr, nullptr);
+      return taken;
+    }
   }
   g_input_stream_close(body.get(), nullptr, nullptr);
   return ok();
 }
 
-Result<Response> Client::get(const std::string& url) {
+Result<Response> Client::get(const std::string& url, std::size_t max_bytes) {
   Response response;
   auto streamed = stream(
       url, [&](unsigned status) { response.status = status; },
-      [&](const char* data, std::size_t size) { response.body.append(data, size); });
+      [&](const char* data, std::size_t size) -> Status {
+        if (size > max_bytes - response.body.size()) {
+          return fail("resposta maior que " + std::to_string(max_bytes) + " bytes");
+        }
+        response.body.append(data, size);
+        return ok();
+      });
   if (!streamed) return streamed.failure();
   return response;
 }

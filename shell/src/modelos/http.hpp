@@ -14,6 +14,12 @@ typedef struct _SoupSession SoupSession;
 
 namespace pravelin::modelos {
 
+// The most each kind of answer may hold in memory.
+inline constexpr std::size_t kMaxFeedBytes = std::size_t{1} << 20;        // update feed, 1 MiB
+inline constexpr std::size_t kMaxManifestBytes = std::size_t{8} << 20;    // model list, 8 MiB
+inline constexpr std::size_t kMaxWallpaperBytes = std::size_t{32} << 20;  // one picture, 32 MiB
+inline constexpr std::size_t kMaxModelBytes = std::size_t{1} << 30;       // one model, 1 GiB
+
 struct Response {
   unsigned status = 0;
   std::string body;
@@ -26,17 +32,21 @@ class Client {
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  using ChunkFn = std::function<void(const char* data, std::size_t size)>;
+  // Takes one piece of the body; a failure stops the transfer at once.
+  using ChunkFn = std::function<Status(const char* data, std::size_t size)>;
 
   // Sends a GET; `on_status` gets the status once headers arrived, then
   // `on_chunk` receives the body piece by piece. Fails with the library's own
   // error text: before `on_status` was called when the request could not be
-  // sent (or no response came), after it when the body broke off.
+  // sent (or no response came), after it when the body broke off; or with the
+  // failure `on_chunk` returned.
   Status stream(const std::string& url, const std::function<void(unsigned)>& on_status,
                 const ChunkFn& on_chunk);
 
-  // A GET with the whole body in memory.
-  Result<Response> get(const std::string& url);
+  // A GET with the whole body in memory. A body longer than `max_bytes` is
+  // refused as soon as it grows past it ("resposta maior que N bytes"), so an
+  // endless answer costs at most that much memory.
+  Result<Response> get(const std::string& url, std::size_t max_bytes);
 
  private:
   GPtr<SoupSession> session_;

@@ -179,7 +179,7 @@ bool Store::is_cached(const std::string& id) const {
 Result<std::vector<Entrada>> Store::fetch_manifest() const {
   auto dir = dir_cache();
   Client client;
-  auto response = client.get(api_base_ + "/modelos/manifesto");
+  auto response = client.get(api_base_ + "/modelos/manifesto", kMaxManifestBytes);
   if (!response) return fail(response.error());
   if (response->status < 200 || response->status > 299) {
     return fail("estado HTTP " + std::to_string(response->status));
@@ -257,7 +257,6 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
   Sha256 inline_sha;
   std::uint64_t received = 0;
   std::uint64_t last_percent = 0;
-  bool out_of_memory = false;
 
   Client client;
   bool answered = false;
@@ -268,8 +267,10 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
         answered = true;
         progress(0);
       },
-      [&](const char* data, std::size_t size) {
-        if (out_of_memory) return;
+      [&](const char* data, std::size_t size) -> Status {
+        if (size > kMaxModelBytes - buffer.size()) {
+          return fail("o modelo passou de " + std::to_string(kMaxModelBytes >> 20) + " MiB");
+        }
         if (in_background && buffer.size() + size > buffer.capacity()) {
           // More than announced: the buffer is about to move, so the rest is
           // hashed inline, after what the thread has done.
@@ -279,8 +280,7 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
         try {
           buffer.insert(buffer.end(), data, data + size);
         } catch (const std::bad_alloc&) {
-          out_of_memory = true;
-          return;
+          return fail("memória insuficiente");
         }
         if (in_background) {
           background->publish(buffer.size());
@@ -295,6 +295,7 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
             last_percent = percent;
           }
         }
+        return ok();
       });
   if (!streamed) {
     if (!answered) {
@@ -302,7 +303,6 @@ Result<Bytes> Store::download(const Entrada& entry, const std::filesystem::path&
     }
     return fail("download interrompido: " + streamed.error());
   }
-  if (out_of_memory) return fail("download interrompido: memória insuficiente");
   progress(received);
 
   Sha256& sha = background ? background->finish() : inline_sha;
@@ -329,7 +329,8 @@ Result<std::uint32_t> Store::sync_wallpapers(const std::vector<std::string>& nam
     }
     const auto path = *dir / name;
     if (name.empty() || exists_entry(path)) continue;  // never refreshed
-    auto response = client.get(api_base_ + "/baixar/wallpapers/" + escape_segment(name));
+    auto response =
+        client.get(api_base_ + "/baixar/wallpapers/" + escape_segment(name), kMaxWallpaperBytes);
     if (!response || response->status < 200 || response->status > 299) continue;
     if (!write_file_atomic(path, response->body)) continue;
     ++count;

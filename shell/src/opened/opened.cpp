@@ -80,10 +80,9 @@ std::string absolute_from_here(const std::string& path) {
 
 std::optional<std::string> url_to_path(std::string_view url) {
   const std::string text(url);
-  std::unique_ptr<GUri, decltype(&g_uri_unref)> uri(
-      g_uri_parse(text.c_str(),
-                  static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr),
-      &g_uri_unref);
+  const GUriPtr uri(g_uri_parse(
+      text.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED),
+      nullptr));
   if (!uri) {
     return std::nullopt;
   }

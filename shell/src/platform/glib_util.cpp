@@ -38,11 +38,11 @@ void post_to_main(std::function<void()> fn) {
     fn();
     return;
   }
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
-  g_source_set_callback(source, run_posted, new std::function<void()>(std::move(fn)), free_posted);
-  g_source_attach(source, g_main_context_default());
-  g_source_unref(source);
+  const GSourcePtr source(g_idle_source_new());
+  g_source_set_priority(source.get(), G_PRIORITY_DEFAULT);
+  g_source_set_callback(source.get(), run_posted, new std::function<void()>(std::move(fn)),
+                        free_posted);
+  g_source_attach(source.get(), g_main_context_default());
 }
 
 void unref_on_main(gpointer object) {

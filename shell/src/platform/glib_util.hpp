@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,12 @@
 namespace pravelin::platform {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Owners for WebKit's boxed types, like those for GLib's (common/gobject.hpp).
+struct WebKitUserScriptUnref {
+  void operator()(WebKitUserScript* script) const { webkit_user_script_unref(script); }
+};
+using WebKitUserScriptPtr = std::unique_ptr<WebKitUserScript, WebKitUserScriptUnref>;
 
 // Runs `fn` on the main thread (at once when already there). The closure is
 // freed even if the loop never runs it.

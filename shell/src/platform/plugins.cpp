@@ -249,7 +249,7 @@ void Shell::register_plugins() {
 
   plugins_["plugin:opener|reveal"] = [](PluginCall& call) {
     ArgReader args(call.inv);
-    const std::string path = args.text("path");
+    const std::string path = args.path("path");
     if (!args.ok()) {
       return call.respond(args.error());
     }

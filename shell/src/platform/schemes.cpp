@@ -2,6 +2,7 @@
 // embedded interface (app), home-folder files (asset) and export previews.
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +177,7 @@ void Shell::handle_app(WebKitURISchemeRequest* request) {
   if (path.empty() || path == "/") {
     path = "/index.html";
   }
-  if (path.find("/../") != std::string::npos || path.find('\0') != std::string::npos) {
+  if (path.find("/../") != std::string::npos || paths::holds_nul(path)) {
     finish_empty(request, 404);
     return;
   }
@@ -233,6 +234,64 @@ void Shell::handle_asset(WebKitURISchemeRequest* request) {
 
 namespace {
 
+// A response body pulled piece by piece, on GIO's worker threads, as WebKit
+// reads it. WebKit stops reading (and drops the stream) when the page aborts
+// the request; the shell's closing stops every read still going.
+struct PullStream {
+  GInputStream parent;
+  BodyPull* pull;
+  GCancellable* closing;
+};
+struct PullStreamClass {
+  GInputStreamClass parent_class;
+};
+
+// NOLINTNEXTLINE: GObject's type boilerplate
+G_DEFINE_TYPE(PullStream, pull_stream, G_TYPE_INPUT_STREAM)
+
+// One read hands over at most this much, so memory stays bounded whatever the file's size.
+constexpr gsize kPullPiece = gsize{1} << 20;
+
+gssize pull_stream_read(GInputStream* stream, void* buffer, gsize count, GCancellable* cancellable,
+                        GError** error) {
+  auto* self = reinterpret_cast<PullStream*>(stream);
+  if (g_cancellable_set_error_if_cancelled(cancellable, error) ||
+      g_cancellable_set_error_if_cancelled(self->closing, error)) {
+    return -1;
+  }
+  const long long n =
+      (*self->pull)(static_cast<std::uint8_t*>(buffer), std::min(count, kPullPiece));
+  if (n < 0) {
+    g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_FAILED, "falha ao ler o arquivo");
+    return -1;
+  }
+  return static_cast<gssize>(n);
+}
+
+void pull_stream_finalize(GObject* object) {
+  auto* self = reinterpret_cast<PullStream*>(object);
+  delete self->pull;  // closes the file
+  g_clear_object(&self->closing);
+  G_OBJECT_CLASS(pull_stream_parent_class)->finalize(object);
+}
+
+void pull_stream_class_init(PullStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = pull_stream_finalize;
+  G_INPUT_STREAM_CLASS(klass)->read_fn = pull_stream_read;
+}
+
+void pull_stream_init(PullStream* self) {
+  self->pull = nullptr;
+  self->closing = nullptr;
+}
+
+GInputStream* pull_stream_new(BodyPull pull, GCancellable* closing) {
+  auto* self = static_cast<PullStream*>(g_object_new(pull_stream_get_type(), nullptr));
+  self->pull = new BodyPull(std::move(pull));
+  self->closing = G_CANCELLABLE(g_object_ref(closing));
+  return G_INPUT_STREAM(self);
+}
+
 // One preview request on its way through a task of GLib's worker pool.
 struct PreviewWork {
   PreviewHandler handler;
@@ -242,11 +301,10 @@ struct PreviewWork {
   int* running;
 };
 
-void read_preview(GTask* task, gpointer, gpointer data, GCancellable* closing) {
+void prepare_preview(GTask* task, gpointer, gpointer data, GCancellable* closing) {
   auto* work = static_cast<PreviewWork*>(data);
   if (!g_cancellable_is_cancelled(closing)) {
-    work->response = work->handler(work->uri, work->range,
-                                   [closing] { return !g_cancellable_is_cancelled(closing); });
+    work->response = work->handler(work->uri, work->range);
   }
   g_task_return_boolean(task, TRUE);
 }
@@ -254,9 +312,10 @@ void read_preview(GTask* task, gpointer, gpointer data, GCancellable* closing) {
 // Back on the main thread, where WebKit wants the answer.
 void answer_preview(GObject*, GAsyncResult* result, gpointer request_ptr) {
   GPtr<WebKitURISchemeRequest> request{static_cast<WebKitURISchemeRequest*>(request_ptr)};
+  GCancellable* closing = g_task_get_cancellable(G_TASK(result));
   auto* work = static_cast<PreviewWork*>(g_task_get_task_data(G_TASK(result)));
   --*work->running;
-  if (g_cancellable_is_cancelled(g_task_get_cancellable(G_TASK(result)))) {
+  if (g_cancellable_is_cancelled(closing)) {
     GErrorPtr error{
         g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "o Pravelin foi fechado")};
     webkit_uri_scheme_request_finish_error(request.get(), error.get());
@@ -271,8 +330,13 @@ void answer_preview(GObject*, GAsyncResult* result, gpointer request_ptr) {
       rest.emplace_back(key, value);
     }
   }
-  finish_request(request.get(), work->response.status, content_type, std::move(work->response.body),
-                 rest);
+  if (!work->response.pull) {
+    finish_request(request.get(), work->response.status, content_type, std::string(), rest);
+    return;
+  }
+  const GPtr<GInputStream> stream(pull_stream_new(std::move(work->response.pull), closing));
+  finish_request_stream(request.get(), work->response.status, content_type, stream.get(),
+                        static_cast<gint64>(work->response.length), rest);
 }
 
 }  // namespace
@@ -290,12 +354,12 @@ void Shell::handle_preview(WebKitURISchemeRequest* request) {
       work->range = value;
     }
   }
-  // The file is read on GLib's worker pool; the shell's cancellable stops
-  // every read still running when it closes.
+  // The file is opened on GLib's worker pool and read from there as WebKit
+  // takes the body; the shell's cancellable stops every read when it closes.
   GPtr<GTask> task{g_task_new(nullptr, closing_.get(), answer_preview, g_object_ref(request))};
   g_task_set_task_data(task.get(), work, [](gpointer w) { delete static_cast<PreviewWork*>(w); });
   ++previews_running_;
-  g_task_run_in_thread(task.get(), read_preview);
+  g_task_run_in_thread(task.get(), prepare_preview);
 }
 
 void Shell::finish_previews() {

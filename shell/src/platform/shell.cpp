@@ -85,8 +85,7 @@ bool starts_with(std::string_view text, std::string_view prefix) {
 }
 
 std::string origin_of(const std::string& url) {
-  const std::unique_ptr<GUri, decltype(&g_uri_unref)> owned(
-      g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr), &g_uri_unref);
+  const GUriPtr owned(g_uri_parse(url.c_str(), G_URI_FLAGS_NONE, nullptr));
   GUri* uri = owned.get();
   if (uri == nullptr) {
     return {};
@@ -409,11 +408,10 @@ void Shell::create_windows() {
 
     const GPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     const std::string script_text = bridge_script(wc.label);
-    WebKitUserScript* script =
+    const WebKitUserScriptPtr script(
         webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content.get(), script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content.get(), script.get());
 
     const GPtr<WebKitSettings> settings(webkit_settings_new_with_settings(
         "enable-webgl", TRUE, "hardware-acceleration-policy",

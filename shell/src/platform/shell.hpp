@@ -50,18 +50,24 @@ struct PluginCall {
 };
 using PluginHandler = std::function<void(PluginCall&)>;
 
-// A scheme answer prepared off the main thread.
+// Fills `out` with at most `max` next bytes of a streamed body: their count,
+// 0 at its end, -1 when it cannot be read. Called on worker threads, one call
+// at a time.
+using BodyPull = std::function<long long(std::uint8_t* out, std::size_t max)>;
+
+// A scheme answer prepared off the main thread, its body read while it is sent.
 struct SchemeResponse {
   int status = 500;
   std::vector<std::pair<std::string, std::string>> headers;  // Content-Type among them
-  Bytes body;
+  BodyPull pull;                                             // none: an empty body
+  std::uint64_t length = 0;                                  // what `pull` gives in all
 };
 
-// Answers one preview request on a worker thread. `keep_going` turns false
-// when the shell closes; the handler then stops early and its answer is dropped.
+// Prepares one preview request on a worker thread (it may block on the file
+// system); the body is read as WebKit takes it, and reading stops when the
+// request is cancelled or the shell closes.
 using PreviewHandler =
-    std::function<SchemeResponse(const std::string& uri, const std::optional<std::string>& range,
-                                 const std::function<bool()>& keep_going)>;
+    std::function<SchemeResponse(const std::string& uri, const std::optional<std::string>& range)>;
 
 struct RunResult {
   int status = 0;

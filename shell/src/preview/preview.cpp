@@ -8,10 +8,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "common/parse.hpp"
+#include "lib/paths.hpp"
 #include "lib/text.hpp"
 
 namespace pravelin::preview {
@@ -37,6 +40,16 @@ bool is_header_text(std::string_view s) {
   });
 }
 
+// Exported files outside $HOME that may be served, newest last.
+constexpr std::size_t kExportedKept = 16;
+std::mutex g_exported_mutex;
+std::deque<fs::path> g_exported;
+
+bool is_exported(const fs::path& canonical) {
+  const std::lock_guard lock(g_exported_mutex);
+  return std::find(g_exported.begin(), g_exported.end(), canonical) != g_exported.end();
+}
+
 // Whole path components: `home` itself or anything below it.
 bool lies_inside(const fs::path& path, const fs::path& home) {
   auto p = path.begin();
@@ -52,53 +65,8 @@ bool lies_inside(const fs::path& path, const fs::path& home) {
   return true;
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-// Pieces small enough that a stop request is seen within one of them.
-constexpr std::uint64_t kReadPiece = std::uint64_t{1} << 20;
-
-// Reads exactly `length` bytes at `offset`; false on error, early end of file
-// or when `keep_going` says stop.
-bool read_exactly(int fd, std::uint64_t offset, std::uint8_t* out, std::uint64_t length,
-                  const KeepGoing& keep_going) {
-  while (length > 0) {
-    if (keep_going && !keep_going()) {
-      return false;
-    }
-    const std::size_t chunk = static_cast<std::size_t>(std::min(length, kReadPiece));
-    const ssize_t n = ::pread(fd, out, chunk, static_cast<off_t>(offset));
-    if (n < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    if (n == 0) {
-      return false;
-    }
-    out += n;
-    offset += static_cast<std::uint64_t>(n);
-    length -= static_cast<std::uint64_t>(n);
-  }
-  return true;
-}
-
 Response respond_unchecked(std::string_view encoded_path, std::optional<std::string_view> range,
-                           std::optional<std::string_view> home, const KeepGoing& keep_going) {
+                           std::optional<std::string_view> home) {
   std::string decoded = percent_decode(encoded_path.empty() ? "/" : encoded_path);
 
   // An empty or relative HOME would make every path "inside" it.
@@ -106,7 +74,7 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
     return error_response(403);
   }
   // A NUL byte would cut the path short when handed to the system.
-  if (decoded.find('\0') != std::string::npos) {
+  if (paths::holds_nul(decoded)) {
     return error_response(403);
   }
 
@@ -122,19 +90,27 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
     const fs::path home_canonical = fs::canonical(home_path, ec);
     inside = !ec && lies_inside(canonical, home_canonical);
   }
-  if (!inside) {
+  if (!inside && !is_exported(canonical)) {
     return error_response(403);
   }
 
-  // Non-blocking so that a named pipe cannot hold the request open forever;
-  // it changes nothing for regular files.
-  const Fd fd(::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  // Non-blocking so that opening a named pipe cannot wait for a writer; it
+  // changes nothing for regular files.
+  const int fd = ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
     return error_response(404);
   }
+  // Owned from here on: every answer below closes it, the served one when sent.
+  Body file(fd, 0, 0);
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     return error_response(500);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    return error_response(500);  // opens, but cannot be read
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return error_response(404);
   }
   const auto size = static_cast<std::uint64_t>(st.st_size);
 
@@ -157,10 +133,7 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
   }
 
   Response r;
-  r.body.resize(static_cast<std::size_t>(length));
-  if (!read_exactly(fd.get(), start, r.body.data(), length, keep_going)) {
-    return error_response(keep_going && !keep_going() ? 503 : 500);
-  }
+  r.body = Body(std::move(file), start, length);
 
   r.headers.emplace_back("Content-Type", content_type);
   r.headers.emplace_back("Accept-Ranges", "bytes");
@@ -178,6 +151,37 @@ Response respond_unchecked(std::string_view encoded_path, std::optional<std::str
 }
 
 }  // namespace
+
+Body::Body(int fd, std::uint64_t offset, std::uint64_t length)
+    : fd_(new int(fd),
+          [](const int* owned) {
+            ::close(*owned);
+            delete owned;
+          }),
+      offset_(offset),
+      length_(length) {}
+
+Body::Body(Body&& file, std::uint64_t offset, std::uint64_t length)
+    : fd_(std::move(file.fd_)), offset_(offset), length_(length) {}
+
+long long Body::read(std::uint8_t* out, std::size_t max) {
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(max, length_));
+  if (want == 0) {
+    return 0;
+  }
+  for (;;) {
+    const ssize_t n = ::pread(*fd_, out, want, static_cast<off_t>(offset_));
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return -1;  // a read error, or the file ended before its announced length
+    }
+    offset_ += static_cast<std::uint64_t>(n);
+    length_ -= static_cast<std::uint64_t>(n);
+    return n;
+  }
+}
 
 std::optional<std::string> Response::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
@@ -263,21 +267,36 @@ RangePlan plan_range(std::optional<std::string_view> range, std::uint64_t size) 
   return ByteRange{*start, last};
 }
 
+Status allow_exported(const fs::path& path) {
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec || !fs::is_regular_file(canonical, ec)) {
+    return fail("arquivo exportado não encontrado: " + path.string());
+  }
+  const std::lock_guard lock(g_exported_mutex);
+  if (std::find(g_exported.begin(), g_exported.end(), canonical) == g_exported.end()) {
+    g_exported.push_back(canonical);
+    if (g_exported.size() > kExportedKept) {
+      g_exported.pop_front();
+    }
+  }
+  return ok();
+}
+
 Response respond(std::string_view encoded_path, std::optional<std::string_view> range,
-                 std::optional<std::string_view> home, const KeepGoing& keep_going) {
+                 std::optional<std::string_view> home) {
   try {
-    return respond_unchecked(encoded_path, range, home, keep_going);
+    return respond_unchecked(encoded_path, range, home);
   } catch (...) {
-    // Out of memory for a whole-file body, or a path the library refused.
+    // Out of memory, or a path the library refused.
     return error_response(500);
   }
 }
 
-Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range,
-                        const KeepGoing& keep_going) {
+Response respond_to_uri(std::string_view uri, std::optional<std::string_view> range) {
   const char* home = std::getenv("HOME");
   return respond(path_of_uri(uri), range,
-                 home ? std::optional<std::string_view>(home) : std::nullopt, keep_going);
+                 home ? std::optional<std::string_view>(home) : std::nullopt);
 }
 
 }  // namespace pravelin::preview

@@ -307,7 +307,7 @@ void register_prores_commands(CommandTable& table, ShellContext& ctx, EncoderSta
     const auto width = args.u32("width");
     const auto height = args.u32("height");
     const auto fps = args.u32("fps");
-    const auto path = args.text("path");
+    const auto path = args.path("path");
     if (!args.ok()) {
       return args.error();
     }

@@ -24,10 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ContextDeleter {
-  void operator()(GMainContext* c) const { g_main_context_unref(c); }
-};
-
 bool is_file(const fs::path& p) {
   std::error_code ec;
   (void)fs::status(p, ec);  // "exists" means its metadata can be read
@@ -94,7 +90,7 @@ gboolean on_time_limit(gpointer data) {
 // reason when it could not be started.
 Result<Finished> run_recorder(const fs::path& binary, const std::vector<std::string>& args,
                               std::chrono::milliseconds limit) {
-  std::unique_ptr<GMainContext, ContextDeleter> context(g_main_context_new());
+  const GMainContextPtr context(g_main_context_new());
   g_main_context_push_thread_default(context.get());
 
   std::vector<const char*> argv;
@@ -126,12 +122,11 @@ Result<Finished> run_recorder(const fs::path& binary, const std::vector<std::str
   g_subprocess_communicate_async(process.get(), nullptr, cancellable.get(), on_communicated,
                                  &waiting);
   Timer timer{process.get(), cancellable.get()};
-  GSource* source = g_timeout_source_new(static_cast<guint>(limit.count()));
-  g_source_set_callback(source, on_time_limit, &timer, nullptr);
-  g_source_attach(source, context.get());
+  const GSourcePtr source(g_timeout_source_new(static_cast<guint>(limit.count())));
+  g_source_set_callback(source.get(), on_time_limit, &timer, nullptr);
+  g_source_attach(source.get(), context.get());
   while (!waiting.done) g_main_context_iteration(context.get(), TRUE);
-  g_source_destroy(source);
-  g_source_unref(source);
+  g_source_destroy(source.get());
 
   // Reap it; after a kill this returns at once.
   g_subprocess_wait(process.get(), nullptr, nullptr);

@@ -4,7 +4,10 @@
 #include <archive_entry.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <memory>
+
+#include "common/files.hpp"
 
 namespace pravelin::updater {
 
@@ -44,6 +47,43 @@ struct WriteCloser {
 std::string why(archive* a) {
   const char* text = archive_error_string(a);
   return text != nullptr ? text : "erro desconhecido";
+}
+
+// A failed write on a full disk says so in words the user can act on.
+std::string write_why(archive* a) {
+  const int err = archive_errno(a);
+  return err == ENOSPC || err == EDQUOT ? system_error_text(err) : why(a);
+}
+
+// Every symbolic link in the unpacked tree, resolved through the links beside
+// it, must land on something inside the tree. Judging a link's text alone is
+// not enough: "x/b -> .." and "velho -> ../x/b/../0.1.8" each look inside, yet
+// together they reach a folder beside the tree.
+Status links_stay_inside(const fs::path& top) {
+  std::error_code ec;
+  const fs::path real_top = fs::canonical(top, ec);
+  if (ec) {
+    return fail("não foi possível conferir " + top.string() + ": " + ec.message());
+  }
+  for (auto it = fs::recursive_directory_iterator(real_top, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_symlink(ec)) {
+      continue;
+    }
+    const std::string name = it->path().lexically_relative(real_top).string();
+    const fs::path resolved = fs::canonical(it->path(), ec);
+    if (ec) {
+      return refuse(name, "link que não leva a nada dentro da pasta");
+    }
+    const fs::path inside = resolved.lexically_relative(real_top);
+    if (inside.empty() || *inside.begin() == "..") {
+      return refuse(name, "link que sai da pasta");
+    }
+  }
+  if (ec) {
+    return fail("não foi possível conferir " + top.string() + ": " + ec.message());
+  }
+  return ok();
 }
 
 ArchiveEntry describe(archive_entry* entry) {
@@ -146,10 +186,12 @@ Status unpack(const fs::path& archive_path, const fs::path& destination) {
     if (described.kind == ArchiveEntry::Kind::Hardlink) {
       archive_entry_set_hardlink(entry, (destination / described.link).c_str());
     }
-    // Never set-user-id or set-group-id bits from an archive.
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    // Never set-user-id, set-group-id or sticky bits from an archive, and
+    // nothing that others may write: a "1777" folder becomes 0755, not 0777.
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
     if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) {
-      return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
+      return fail("não foi possível desempacotar " + described.path + ": " +
+                  write_why(writer.get()));
     }
     const void* block = nullptr;
     size_t size = 0;
@@ -157,21 +199,26 @@ Status unpack(const fs::path& archive_path, const fs::path& destination) {
     int r = ARCHIVE_OK;
     while ((r = archive_read_data_block(reader.get(), &block, &size, &offset)) == ARCHIVE_OK) {
       if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_OK) {
-        return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
+        return fail("não foi possível desempacotar " + described.path + ": " +
+                    write_why(writer.get()));
       }
     }
     if (r != ARCHIVE_EOF) {
       return fail("arquivo de atualização truncado ou corrompido: " + why(reader.get()));
     }
     if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) {
-      return fail("não foi possível desempacotar " + described.path + ": " + why(writer.get()));
+      return fail("não foi possível desempacotar " + described.path + ": " +
+                  write_why(writer.get()));
     }
   }
   if (status != ARCHIVE_EOF) {
     return fail("arquivo de atualização truncado ou corrompido: " + why(reader.get()));
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK) {
-    return fail("não foi possível desempacotar: " + why(writer.get()));
+    return fail("não foi possível desempacotar: " + write_why(writer.get()));
+  }
+  if (auto linked = links_stay_inside(destination); !linked) {
+    return linked;
   }
   cleanup.keep = true;
   return ok();

@@ -21,8 +21,11 @@ struct ArchiveEntry {
 // the tree, hard links to paths that would, and devices, FIFOs and sockets.
 Status check_entry(const ArchiveEntry& entry);
 
-// Unpacks `archive` into `destination` (created; must not exist yet). On any
-// refusal or failure the partly written folder is removed.
+// Unpacks `archive` into `destination` (created; must not exist yet), then
+// resolves every symbolic link of the result and refuses the archive when one
+// leads outside it or nowhere. Modes keep only the owner's write bit and no
+// special bits (a 1777 folder becomes 0755). On any refusal or failure the
+// partly written folder is removed.
 Status unpack(const std::filesystem::path& archive, const std::filesystem::path& destination);
 
 }  // namespace pravelin::updater

@@ -1,14 +1,11 @@
 #include "updater/commands.hpp"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
-#include <random>
 
+#include "common/files.hpp"
 #include "lib/app_config.hpp"
 #include "modelos/http.hpp"
+#include "updater/download.hpp"
 #include "updater/install.hpp"
 #include "updater/key.hpp"
 #include "updater/minisign.hpp"
@@ -23,7 +20,7 @@ Reply check(const ShellContext& ctx, UpdaterState& state) {
   const std::string url =
       updater::feed_url(ctx.api_base, "linux", PRAVELIN_UPDATE_ARCH, kAppVersion);
   modelos::Client client;
-  auto response = client.get(url);
+  auto response = client.get(url, modelos::kMaxFeedBytes);
   if (!response) {
     return Reply::fail(response.error());
   }
@@ -47,59 +44,11 @@ Reply check(const ShellContext& ctx, UpdaterState& state) {
       Json{{"version", update->version}, {"notes", update->notes}, {"pub_date", update->pub_date}});
 }
 
-// A file that is removed when it goes out of scope.
+// The archive being downloaded, removed whatever happens to it.
 struct Download {
-  fs::path path;
-  std::FILE* file = nullptr;
-  ~Download() {
-    if (file != nullptr) {
-      std::fclose(file);
-    }
-    std::error_code ignored;
-    fs::remove(path, ignored);
-  }
+  TemporaryFile file;
+  ~Download() { discard_temporary(file); }
 };
-
-Status fetch(const ShellContext& ctx, const std::string& url, Download& download) {
-  modelos::Client client;
-  unsigned status = 0;
-  std::uint64_t received = 0;
-  std::string write_error;
-  auto last_report = received;
-  const auto streamed = client.stream(
-      url, [&status](unsigned s) { status = s; },
-      [&](const char* data, std::size_t size) {
-        if (!write_error.empty() || status != 200) {
-          return;
-        }
-        if (std::fwrite(data, 1, size, download.file) != size) {
-          write_error = std::strerror(errno);
-          return;
-        }
-        received += size;
-        if (received - last_report >= (256U << 10)) {
-          last_report = received;
-          ctx.emit("update-progress", Json{{"downloaded", received}, {"total", nullptr}});
-        }
-      });
-  if (!streamed) {
-    return fail("não foi possível baixar a atualização: " + streamed.error());
-  }
-  if (status != 200) {
-    return fail("não foi possível baixar a atualização: o servidor respondeu " +
-                std::to_string(status));
-  }
-  if (write_error.empty() && std::fflush(download.file) != 0) {
-    write_error = std::strerror(errno);
-  }
-  if (!write_error.empty()) {
-    return fail("não foi possível gravar a atualização: " + write_error);
-  }
-  std::fclose(download.file);
-  download.file = nullptr;
-  ctx.emit("update-progress", Json{{"downloaded", received}, {"total", received}});
-  return ok();
-}
 
 Status install(const ShellContext& ctx, const updater::Update& update) {
   std::error_code ec;
@@ -116,19 +65,32 @@ Status install(const ShellContext& ctx, const updater::Update& update) {
   if (!signature) {
     return fail(signature.error());
   }
-  Download download;
-  download.path = *root / (".download-" + std::to_string(std::random_device()()));
-  download.file = std::fopen(download.path.c_str(), "wbx");
-  if (download.file == nullptr) {
-    return fail("não foi possível gravar a atualização: " + std::string(std::strerror(errno)));
+  auto created = create_temporary_beside(*root / "download");
+  if (!created) {
+    return fail("não foi possível gravar a atualização: " + created.error());
   }
-  if (auto fetched = fetch(ctx, update.url, download); !fetched) {
+  Download download{*created};
+  ctx.emit("update-progress",
+           Json{{"downloaded", 0}, {"total", update.size ? Json(*update.size) : Json(nullptr)}});
+  auto fetched = updater::download_archive(
+      update.url, download.file.fd, update.size, [&ctx, &update](std::uint64_t received) {
+        ctx.emit("update-progress",
+                 Json{{"downloaded", received},
+                      {"total", update.size ? Json(*update.size) : Json(nullptr)}});
+      });
+  if (!fetched) {
     return fetched;
   }
-  if (auto verified = updater::verify_file(*key, *signature, download.path); !verified) {
+  if (auto verified = updater::verify_file(*key, *signature, download.file.path); !verified) {
     return verified;
   }
-  return updater::install_version(*root, update.version, download.path);
+  // The version comes from what was signed, never from the feed alone.
+  auto version = updater::signed_version(signature->trusted_comment, update.version, kAppVersion,
+                                         updater::platform_key());
+  if (!version) {
+    return version.failure();
+  }
+  return updater::install_version(*root, *version, download.file.path);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #include "updater/feed.hpp"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "common/version.hpp"
 #include "lib/paths.hpp"
-#include "updater/version.hpp"
 
 namespace pravelin::updater {
 
@@ -74,7 +75,45 @@ Result<std::optional<Update>> parse_feed(std::string_view body, std::string_view
   }
   update.url = *url;
   update.signature = *signature;
+  if (auto size = source->find("size"); size != source->end()) {
+    if (!size->is_number_unsigned()) {
+      return fail("resposta de atualização inválida: \"size\" não é um número de bytes");
+    }
+    update.size = size->get<std::uint64_t>();
+  }
   return std::optional<Update>(std::move(update));
+}
+
+Result<std::string> signed_version(std::string_view trusted_comment, std::string_view offered,
+                                   std::string_view running, std::string_view platform) {
+  std::vector<std::string_view> words;
+  for (std::string_view rest = trusted_comment; !rest.empty();) {
+    const auto space = rest.find(' ');
+    if (space != 0) {
+      words.push_back(rest.substr(0, space));
+    }
+    rest.remove_prefix(space == std::string_view::npos ? rest.size() : space + 1);
+  }
+  // Appended piecewise: GCC 12 warns wrongly on "\"" + string.
+  std::string quoted(1, '"');
+  quoted.append(trusted_comment).push_back('"');
+  if (words.size() < 2 || words.size() > 3 || words[0] != "pravelin" || !parse_version(words[1])) {
+    return fail("a assinatura da atualização não diz a versão: " + quoted);
+  }
+  const std::string version(words[1]);
+  if (words.size() == 3 && words[2] != platform) {
+    return fail("a atualização assinada é para " + std::string(words[2]) + ", não para " +
+                std::string(platform));
+  }
+  if (version != offered) {
+    return fail("a atualização assinada é a versão " + version + ", não a " + std::string(offered) +
+                " oferecida");
+  }
+  if (!is_newer(version, running)) {
+    return fail("a atualização assinada é a versão " + version + ", que não é mais nova que a " +
+                std::string(running));
+  }
+  return version;
 }
 
 }  // namespace pravelin::updater

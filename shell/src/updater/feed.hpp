@@ -1,8 +1,10 @@
 // The update feed: its address and its answer, a JSON object with "version",
-// "notes", "pub_date", "url" and "signature" at the top level or per platform
-// under "platforms" (keys like "linux-x86_64").
+// "notes", "pub_date", "url", "signature" and optionally "size" (the archive's
+// bytes) at the top level or per platform under "platforms" (keys like
+// "linux-x86_64").
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +18,8 @@ struct Update {
   std::string notes;
   std::string pub_date;
   std::string url;
-  std::string signature;  // the .minisig text, in base64 as served
+  std::string signature;              // the .minisig text, in base64 as served
+  std::optional<std::uint64_t> size;  // the archive's length, when the feed declares it
 };
 
 // api_base + "/atualizacao/estavel/<target>/<arch>/<current_version>".
@@ -31,5 +34,13 @@ std::string platform_key();
 // download address other than http(s) is an error.
 Result<std::optional<Update>> parse_feed(std::string_view body, std::string_view running,
                                          std::string_view platform);
+
+// The version an archive's signature vouches for. Its trusted comment reads
+// "pravelin <version>" and, optionally, " <platform>". The version must be the
+// one the feed `offered` and newer than `running`; a platform, when named, must
+// be `platform`. Anything else is refused: an old archive signed long ago can
+// never be installed under a new version's name.
+Result<std::string> signed_version(std::string_view trusted_comment, std::string_view offered,
+                                   std::string_view running, std::string_view platform);
 
 }  // namespace pravelin::updater

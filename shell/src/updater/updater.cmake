@@ -14,8 +14,3 @@ if(TARGET shell_unit_tests)
   find_program(MINISIGN_PROGRAM minisign REQUIRED)
   target_compile_definitions(shell_unit_tests PRIVATE MINISIGN_PROGRAM="${MINISIGN_PROGRAM}")
 endif()
-# Version order is shared with acervo, which serves the feed.
-add_library(pravelin_version STATIC ${updater_dir}/version.cpp)
-target_include_directories(pravelin_version PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(pravelin_version PUBLIC pravelin_common)
-pravelin_warnings(pravelin_version)

@@ -66,7 +66,7 @@ async function main() {
   const t = window.__pravelinTest;
   const editor = t.editor;
   const devices = () => editor.getState().project.devices;
-  const drawn = await until(() => { const g = [...t.registry.devices.values()][0]; return g && g.children.length >= 2 && t.registry.state; }, 100000);
+  const drawn = await until(() => { const g = [...t.registry.devices.keys()][0]; return g && t.registry.bounds.has(g) && t.registry.state; }, 100000);
   await check("a new project shows its device", drawn);
   if (!drawn) return;
   await wait(1500);
@@ -178,6 +178,8 @@ async function main() {
   await action("hover", at(rows().find((r) => r.textContent.includes("Capa do app"))));
   await painted();
   await action("screenshot", "layers-states.png");
+  const names3 = devices().map((d) => d.name);
+  await check("copies get their own names", new Set(names3).size === 3, names3.join(" | "));
   await check("a device is hidden for the picture", devices().filter((d) => d.visible === false).length === 1, devices().map((d) => d.name + ":" + d.visible).join(" | "));
 
   // A scene family on this project asks first; Cancel keeps everything.

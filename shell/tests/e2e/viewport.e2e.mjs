@@ -59,8 +59,8 @@ async function check() {
     if (!(await clickNewProject())) return report({ done: true });
   }
   const t = window.__pravelinTest;
-  const g = t && [...t.registry.devices.values()][0];
-  if (!g || g.children.length < 2 || !t.registry.state) {
+  const g = t && [...t.registry.devices.keys()][0];
+  if (!g || !t.registry.bounds.has(g) || !t.registry.state) {
     if (Date.now() - started < 100000) return setTimeout(check, 500);
     await report({ name: "the device is drawn", ok: false, detail: "no device after 100 s" });
     return report({ done: true });

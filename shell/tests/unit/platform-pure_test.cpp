@@ -116,6 +116,9 @@ TEST_F(HomeScope, ServesOnlyWhatResolvesInsideHome) {
   EXPECT_FALSE(paths::resolve_inside(home + "/pasta/papel de parede.png", ""));
   // Decoding comes first: an encoded ".." is still "..".
   EXPECT_FALSE(paths::resolve_inside(paths::percent_decode(home + "/%2e%2e/fora.txt"), home));
+  // A NUL byte would cut the path short and serve "papel de parede.png" itself.
+  EXPECT_FALSE(paths::resolve_inside(
+      paths::percent_decode(home + "/pasta/papel de parede.png%00.txt"), home));
   // HOME reached through a link still contains its own files.
   EXPECT_TRUE(paths::resolve_inside((root_ / "home-link" / "papel de parede.png").string(),
                                     (root_ / "home-link").string()));

@@ -50,6 +50,29 @@ class PreviewTest : public ::testing::Test {
 
 std::string byte_at(std::size_t i) { return std::string(1, static_cast<char>(i % 251)); }
 
+// Reads a response's whole body the way the shell sends it, piece by piece.
+std::vector<std::uint8_t> body(Response r) {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> piece(1 << 20);
+  for (long long n; (n = r.body.read(piece.data(), piece.size())) != 0;) {
+    EXPECT_GT(n, 0) << "read failed";
+    if (n < 0) {
+      break;
+    }
+    out.insert(out.end(), piece.begin(), piece.begin() + n);
+  }
+  return out;
+}
+
+// The memory this process holds, in bytes.
+std::size_t resident_bytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0;
+  std::size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 }  // namespace
 
 TEST(PercentDecode, DecodesPairsAndPassesStrayPercents) {
@@ -135,30 +158,30 @@ TEST_F(PreviewTest, ServesAccentedNameWithSpaces) {
       {"Content-Length", "300"},
   };
   EXPECT_EQ(r.headers, expected_headers);
-  ASSERT_EQ(r.body.size(), 300u);
-  EXPECT_EQ(r.body[299], 299 % 251);
+  ASSERT_EQ(body(r).size(), 300u);
+  EXPECT_EQ(body(r)[299], 299 % 251);
 }
 
 TEST_F(PreviewTest, RangesAreServedWithContentRange) {
   const auto file = write(home_ / "a.mov", 150);
   Response r = get(file.string(), "bytes=100-");
   ASSERT_EQ(r.status, 206);
-  EXPECT_EQ(r.body.size(), 50u);
-  EXPECT_EQ(std::string(1, static_cast<char>(r.body[0])), byte_at(100));
+  EXPECT_EQ(body(r).size(), 50u);
+  EXPECT_EQ(std::string(1, static_cast<char>(body(r)[0])), byte_at(100));
   EXPECT_EQ(r.header("Content-Range"), "bytes 100-149/150");
   EXPECT_EQ(r.header("Content-Length"), "50");
   EXPECT_EQ(r.headers.back().first, "Content-Range");
 
   r = get(file.string(), "bytes=150-");
   EXPECT_EQ(r.status, 416);
-  EXPECT_TRUE(r.body.empty());
+  EXPECT_TRUE(body(r).empty());
   const std::vector<std::pair<std::string, std::string>> only_range = {
       {"Content-Range", "bytes */150"}};
   EXPECT_EQ(r.headers, only_range);
 
   r = get(file.string(), "bytes=abc");
   EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(r.body.size(), 150u);
+  EXPECT_EQ(body(r).size(), 150u);
 }
 
 TEST_F(PreviewTest, LargeFileIsServedInChunksOfAtMost32MiB) {
@@ -167,7 +190,7 @@ TEST_F(PreviewTest, LargeFileIsServedInChunksOfAtMost32MiB) {
   fs::resize_file(file, 100'000'000);
   const Response r = get(file.string(), "bytes=0-");
   ASSERT_EQ(r.status, 206);
-  EXPECT_EQ(r.body.size(), 33'554'432u);
+  EXPECT_EQ(body(r).size(), 33'554'432u);
   EXPECT_EQ(r.header("Content-Range"), "bytes 0-33554431/100000000");
   EXPECT_EQ(r.header("Content-Type"), "video/webm");
 }
@@ -176,7 +199,7 @@ TEST_F(PreviewTest, EmptyFileIsAnEmptyOk) {
   const auto file = write(home_ / "empty.png", 0);
   const Response r = get(file.string());
   EXPECT_EQ(r.status, 200);
-  EXPECT_TRUE(r.body.empty());
+  EXPECT_TRUE(body(r).empty());
   EXPECT_EQ(r.header("Content-Length"), "0");
   EXPECT_EQ(r.header("Content-Type"), "image/png");
 }
@@ -204,11 +227,27 @@ TEST_F(PreviewTest, RefusesEverythingOutsideHome) {
   for (const auto& path : cases) {
     const Response r = get(path);
     EXPECT_EQ(r.status, 403) << path;
-    EXPECT_TRUE(r.body.empty()) << path;
+    EXPECT_TRUE(body(r).empty()) << path;
     EXPECT_EQ(r.header("Access-Control-Allow-Origin"), "*") << path;
   }
   // Going up and down again inside the home is fine.
   EXPECT_EQ(get(h + "/Vídeos/../ok.mp4").status, 200);
+}
+
+TEST_F(PreviewTest, AnExportedFileIsServedWhereverItIsAndNothingBesideIt) {
+  const auto movie = write(outside_ / "filme.mp4", 10);
+  const auto neighbour = write(outside_ / "vizinho.mp4", 10);
+  EXPECT_EQ(get(movie.string()).status, 403);
+  ASSERT_TRUE(allow_exported(outside_ / "." / "filme.mp4"));
+  EXPECT_EQ(get(movie.string()).status, 200);
+  EXPECT_EQ(get(neighbour.string()).status, 403);
+  // A link made later to another file under the allowed name's folder does not widen it.
+  fs::create_symlink(neighbour, outside_ / "link.mp4");
+  EXPECT_EQ(get((outside_ / "link.mp4").string()).status, 403);
+  // Only regular files can be allowed.
+  EXPECT_FALSE(allow_exported(outside_));
+  EXPECT_FALSE(allow_exported(outside_ / "missing.mp4"));
+  EXPECT_EQ(get((outside_ / "").string()).status, 403);
 }
 
 TEST_F(PreviewTest, HomeMustBeSetAndAbsolute) {
@@ -240,26 +279,36 @@ TEST_F(PreviewTest, SpecialFilesNeitherHangNorServe) {
   ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   EXPECT_EQ(get(sock_path).status, 404);
   ::close(sock);
-  // A named pipe with no writer answers at once instead of blocking the request.
+  // A named pipe is refused at once: it never waits for a writer.
   ASSERT_EQ(::mkfifo((home_ / "pipe.mp4").c_str(), 0600), 0);
   const Response fifo = get((home_ / "pipe.mp4").string());
-  EXPECT_EQ(fifo.status, 200);
-  EXPECT_TRUE(fifo.body.empty());
+  EXPECT_EQ(fifo.status, 404);
+  EXPECT_TRUE(body(fifo).empty());
   // A folder opens but cannot be read.
   EXPECT_EQ(get((home_ / "Vídeos").string()).status, 500);
 }
 
-TEST_F(PreviewTest, AReadStopsBetweenPiecesWhenAskedTo) {
+TEST_F(PreviewTest, AWholeFileIsReadAsItIsSentNeverHeldInMemory) {
   const auto file = home_ / "longo.mov";
   { std::ofstream out(file, std::ios::binary); }
-  fs::resize_file(file, std::uint64_t{5} << 20);  // five 1 MiB pieces
-  int asked = 0;
-  const Response stopped =
-      respond(file.string(), std::nullopt, home_.string(), [&asked] { return ++asked < 3; });
-  EXPECT_EQ(stopped.status, 503);
-  EXPECT_TRUE(stopped.body.empty());
-  EXPECT_EQ(asked, 4);  // two pieces read, the third refused, then asked why
-  const Response whole = respond(file.string(), std::nullopt, home_.string(), [] { return true; });
-  EXPECT_EQ(whole.status, 200);
-  EXPECT_EQ(whole.body.size(), std::size_t{5} << 20);
+  fs::resize_file(file, std::uint64_t{1} << 30);
+  const std::size_t before = resident_bytes();
+  // No Range, and a suffix Range (not supported, so the whole file too).
+  for (const std::optional<std::string>& range :
+       {std::optional<std::string>(), std::optional<std::string>("bytes=-10")}) {
+    Response r = get(file.string(), range);
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.header("Content-Length"), "1073741824");
+    EXPECT_LT(resident_bytes() - std::min(before, resident_bytes()), std::size_t{64} << 20);
+    // Pieces come as asked; a file that shrinks under the reader fails the
+    // read instead of sending short.
+    std::vector<std::uint8_t> piece(1 << 20);
+    EXPECT_EQ(r.body.read(piece.data(), piece.size()), 1 << 20);
+    EXPECT_EQ(r.body.remaining(), (std::uint64_t{1} << 30) - (1 << 20));
+    fs::resize_file(file, std::uint64_t{3} << 20);
+    EXPECT_EQ(r.body.read(piece.data(), piece.size()), 1 << 20);
+    EXPECT_EQ(r.body.read(piece.data(), piece.size()), 1 << 20);
+    EXPECT_EQ(r.body.read(piece.data(), piece.size()), -1);
+    fs::resize_file(file, std::uint64_t{1} << 30);
+  }
 }

@@ -11,11 +11,11 @@
 
 #include "common/files.hpp"
 #include "common/testing/temp_dir.hpp"
+#include "common/version.hpp"
 #include "updater/archive.hpp"
 #include "updater/feed.hpp"
 #include "updater/install.hpp"
 #include "updater/minisign.hpp"
-#include "updater/version.hpp"
 
 namespace fs = std::filesystem;
 using namespace pravelin::updater;
@@ -226,6 +226,7 @@ struct TarEntry {
   std::string path;
   mode_t type;
   std::string content_or_link;
+  mode_t perm = 0755;
 };
 
 void write_tar(const fs::path& path, const std::vector<TarEntry>& entries) {
@@ -237,7 +238,7 @@ void write_tar(const fs::path& path, const std::vector<TarEntry>& entries) {
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.path.c_str());
     archive_entry_set_filetype(entry, e.type);
-    archive_entry_set_perm(entry, 0755);
+    archive_entry_set_perm(entry, e.perm);
     if (e.type == AE_IFLNK) {
       archive_entry_set_symlink(entry, e.content_or_link.c_str());
     } else if (e.type == AE_IFREG) {
@@ -298,11 +299,21 @@ TEST(UpdaterInstall, NewVersionBesideTheOldAndCurrentSwitched) {
   auto through_link = version_tree("x");
   through_link.push_back({"up", AE_IFLNK, "."});
   through_link.push_back({"up/hop", AE_IFLNK, "../escaped"});
+  // Each link looks inside on its own; resolved together, "velho" is the
+  // running version's program beside the tree.
+  auto chained = version_tree("x");
+  chained.push_back({"x", AE_IFDIR, ""});
+  chained.push_back({"share/velho", AE_IFLNK, "../x/b/../0.1.8/bin/pravelin"});
+  chained.push_back({"x/b", AE_IFLNK, ".."});
+  auto dangling = version_tree("x");
+  dangling.push_back({"share/nada", AE_IFLNK, "../bin/nao-existe"});
   const std::vector<std::pair<const char*, std::vector<TarEntry>>> bad = {
       {"escaping", escaping},
       {"linked", linked},
       {"device", device},
       {"through-link", through_link},
+      {"chained-links", chained},
+      {"dangling-link", dangling},
       {"no-program", {{"bin", AE_IFDIR, ""}}}};
   for (const auto& [name, entries] : bad) {
     const fs::path tar = dir.path() / (std::string(name) + ".tar.gz");
@@ -317,6 +328,62 @@ TEST(UpdaterInstall, NewVersionBesideTheOldAndCurrentSwitched) {
   EXPECT_EQ(listing(), before);
   EXPECT_FALSE(fs::exists(dir.path() / "escaped"));
   EXPECT_FALSE(fs::exists(dir.path() / "lib" / "escaped"));
+}
+
+TEST(UpdaterInstall, ModesKeepNoSpecialBitsAndNothingOthersMayWrite) {
+  TempDir dir;
+  const fs::path root = dir.path() / "lib" / "pravelin";
+  fs::create_directories(root / "0.1.8" / "bin");
+  fs::create_directory_symlink("0.1.8", root / "current");
+  auto tree = version_tree("0.1.9");
+  tree.push_back({"tmp", AE_IFDIR, "", 01777});
+  tree.push_back({"share/aberto", AE_IFREG, "x", 0666});
+  tree.push_back({"bin/suid", AE_IFREG, "x", 04755});
+  write_tar(dir.path() / "modes.tar.gz", tree);
+  const mode_t mask = ::umask(0);  // only the archive's modes count here
+  const pravelin::Status installed = install_version(root, "0.1.9", dir.path() / "modes.tar.gz");
+  ::umask(mask);
+  ASSERT_TRUE(installed) << installed.error();
+  const struct {
+    const char* path;
+    mode_t mode;
+  } expected[] = {
+      {"tmp", 0755}, {"share/aberto", 0644}, {"bin/suid", 0755}, {"bin/pravelin", 0755}};
+  for (const auto& e : expected) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((root / "0.1.9" / e.path).c_str(), &st), 0) << e.path;
+    EXPECT_EQ(st.st_mode & 07777, e.mode) << e.path;
+  }
+}
+
+TEST(UpdaterFeed, TheSignedVersionIsTheOneInstalled) {
+  const struct {
+    const char* comment;
+    const char* offered;
+    const char* expected;  // nullptr: refused
+  } cases[] = {
+      {"pravelin 0.1.9 linux-x86_64", "0.1.9", "0.1.9"},
+      {"pravelin 0.1.9", "0.1.9", "0.1.9"},
+      {"pravelin  1.0.0-rc.1  linux-x86_64", "1.0.0-rc.1", "1.0.0-rc.1"},
+      {"pravelin 0.1.7", "99.0.0", nullptr},  // an old archive under a new name
+      {"pravelin 0.1.7", "0.1.7", nullptr},   // a rollback, even when offered as such
+      {"pravelin 0.1.8", "0.1.8", nullptr},   // the running version
+      {"pravelin 0.1.9 windows-x86_64", "0.1.9", nullptr},
+      {"file:payload", "0.1.9", nullptr},
+      {"timestamp:1700000000\tfile:pravelin.tar.gz", "0.1.9", nullptr},
+      {"pravelin", "0.1.9", nullptr},
+      {"pravelin 0.1.9 linux-x86_64 extra", "0.1.9", nullptr},
+      {"", "0.1.9", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto version = signed_version(c.comment, c.offered, "0.1.8", "linux-x86_64");
+    if (c.expected != nullptr) {
+      ASSERT_TRUE(version) << c.comment << ": " << version.error();
+      EXPECT_EQ(*version, c.expected);
+    } else {
+      EXPECT_FALSE(version) << c.comment << " offered as " << c.offered;
+    }
+  }
 }
 
 TEST(UpdaterFeed, AnswersTable) {
@@ -342,6 +409,9 @@ TEST(UpdaterFeed, AnswersTable) {
       {R"({"version":"0.1.9","url":"ftp://h/a","signature":"s"})", "error"},
       {R"({"version":"0.1.9","platforms":{"windows-x86_64":{"url":"https://h/a","signature":"s"}}})",
        "error"},
+      {R"({"version":"0.1.9","url":"https://h/a","signature":"s","size":-1})", "error"},
+      {R"({"version":"0.1.9","url":"https://h/a","signature":"s","size":"10"})", "error"},
+      {R"({"version":"0.1.9","url":"https://h/a","signature":"s","size":1.5})", "error"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_feed(c.body, "0.1.8", "linux-x86_64");
@@ -351,6 +421,12 @@ TEST(UpdaterFeed, AnswersTable) {
   const auto update = parse_feed(platforms, "0.1.8", "linux-x86_64");
   ASSERT_TRUE(update && *update);
   EXPECT_EQ((*update)->url, "http://127.0.0.1:1/a");
+  EXPECT_FALSE((*update)->size);
+  const auto sized =
+      parse_feed(R"({"version":"0.1.9","url":"https://h/a","signature":"s","size":123456})",
+                 "0.1.8", "linux-x86_64");
+  ASSERT_TRUE(sized && *sized);
+  EXPECT_EQ((*sized)->size, 123456u);
   EXPECT_EQ(feed_url("http://127.0.0.1:47180/", "linux", "x86_64", "0.1.8"),
             "http://127.0.0.1:47180/atualizacao/estavel/linux/x86_64/0.1.8");
 }

@@ -5,7 +5,7 @@
  */
 import type { ExportShell } from "../../export/bridge";
 import type { FrameRenderer } from "../../export/types";
-import { createRgbaReader } from "../../export/canvas";
+import { createRgbaReader } from "../../render/canvasPixels";
 import { pngFramesInFlight } from "../../export/pngSequence";
 import { pngWorkerCount } from "../../export/pngWorkers";
 
@@ -62,6 +62,9 @@ export function fakeShell(options: {
 }): ExportShell & { calls: RecordedCall[] } {
   const calls: RecordedCall[] = [];
   let frames = 0;
+  // Files written piece by piece ("stream_*"), kept in `files` once closed.
+  const streams = new Map<number, { path: string; bytes: Uint8Array }>();
+  let nextStream = 1;
   return {
     calls,
     available: () => true,
@@ -69,10 +72,27 @@ export function fakeShell(options: {
       calls.push({ command, args });
       if (command === "prores_available") return true as T;
       if (command === "prores_finish") return frames as T;
+      if (command === "stream_open") {
+        streams.set(nextStream, { path: String(args?.path), bytes: new Uint8Array() });
+        return nextStream++ as T;
+      }
+      const stream = streams.get(Number(args?.id));
+      if (command === "stream_close" && stream) options.files?.set(stream.path, stream.bytes);
+      if (command === "stream_close" || command === "stream_abort")
+        streams.delete(Number(args?.id));
       return null as T;
     },
-    async invokeBinary<T>(command: string, body: Uint8Array) {
+    async invokeBinary<T>(command: string, body: Uint8Array, args?: Record<string, unknown>) {
       calls.push({ command, bytes: body.byteLength });
+      const stream = streams.get(Number(args?.id));
+      if (command === "stream_write" && stream) {
+        const end = Number(args?.position) + body.byteLength;
+        const grown = new Uint8Array(Math.max(end, stream.bytes.byteLength));
+        grown.set(stream.bytes);
+        grown.set(body, Number(args?.position));
+        stream.bytes = grown;
+        return null as T;
+      }
       if (command === "prores_frame" && frames === options.failFrame) {
         throw "quadro com 12 bytes; esperados 12288";
       }

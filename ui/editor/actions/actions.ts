@@ -30,8 +30,12 @@ export interface Action {
   label: string;
   scope: Scope;
   shortcut?: Shortcut;
-  /** Recorded as one undo step around `perform`; none for actions that are not edits. */
-  history?: string;
+  /**
+   * What the action leaves in the undo history, declared by every action: one step under this
+   * label around `perform`, or `NOT_UNDOABLE` for an action that records none (file commands,
+   * selection, playback, the loop switch, undo and redo themselves).
+   */
+  history: string | typeof NOT_UNDOABLE;
   /** After handling its key, let later actions of the table look at the same key too. */
   passThrough?: boolean;
   /**
@@ -42,10 +46,13 @@ export interface Action {
   perform(ctx: ActionContext, target?: string): void | Promise<void>;
 }
 
+/** Declares an action that records no undo step. */
+export const NOT_UNDOABLE: unique symbol = Symbol("not undoable");
+
 /** Runs an action when it is enabled, inside its own undo step when it is an edit. */
 export function runAction(action: Action, ctx: ActionContext, target?: string): boolean {
   if (!action.enabled(ctx, target)) return false;
-  if (action.history) {
+  if (action.history !== NOT_UNDOABLE) {
     undoable(ctx.editor, action.history, () => void action.perform(ctx, target));
   } else {
     void action.perform(ctx, target);
@@ -107,6 +114,7 @@ export const actions = [
     id: "open",
     label: "Abrir arquivo…",
     scope: "both",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["o"], cmd: true },
     enabled: ({ document }) => !document.getState().busy,
     perform: ({ document }) => document.getState().open(),
@@ -115,6 +123,7 @@ export const actions = [
     id: "newProject",
     label: "Novo projeto",
     scope: "both",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["n"], cmd: true },
     enabled: ({ document }) => !document.getState().busy,
     perform: ({ document }) => document.getState().newProject(),
@@ -123,22 +132,33 @@ export const actions = [
     id: "undo",
     label: "Desfazer",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["z"], cmd: true },
     enabled: ({ editor }) => editor.getState().past.length > 0,
-    perform: ({ editor }) => editor.getState().undo(),
+    perform: ({ editor, ui }) => {
+      const label = editor.getState().past.at(-1)?.label;
+      editor.getState().undo();
+      if (label !== undefined) ui.getState().showHistoryNotice("undo", label);
+    },
   },
   {
     id: "redo",
     label: "Refazer",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["z"], cmd: true, shift: true },
     enabled: ({ editor }) => editor.getState().future.length > 0,
-    perform: ({ editor }) => editor.getState().redo(),
+    perform: ({ editor, ui }) => {
+      const label = editor.getState().future.at(-1)?.label;
+      editor.getState().redo();
+      if (label !== undefined) ui.getState().showHistoryNotice("redo", label);
+    },
   },
   {
     id: "save",
     label: "Salvar",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["s"], cmd: true },
     enabled: always,
     perform: ({ document }) => document.getState().save(),
@@ -147,6 +167,7 @@ export const actions = [
     id: "saveAs",
     label: "Salvar como…",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["s"], cmd: true, shift: true },
     enabled: always,
     perform: ({ document }) => document.getState().saveAs(),
@@ -155,6 +176,7 @@ export const actions = [
     id: "closeFile",
     label: "Fechar",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["w"], cmd: true },
     enabled: always,
     perform: ({ document }) => document.getState().closeFile(),
@@ -163,6 +185,7 @@ export const actions = [
     id: "export",
     label: "Exportar",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["e"], cmd: true },
     // Without a dialog on the page an open export store would only swallow every key.
     enabled: ({ exporter, ui }) =>
@@ -183,6 +206,7 @@ export const actions = [
     id: "copyKeyframes",
     label: "Copiar keyframes",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["c"], cmd: true, alt: false },
     enabled: ({ editor }) => editor.getState().selection.length > 0,
     perform: ({ editor, ui }) => {
@@ -270,6 +294,7 @@ export const actions = [
     id: "selectCamera",
     label: "Selecionar câmera",
     scope: "editor",
+    history: NOT_UNDOABLE,
     enabled: always,
     perform: ({ editor }) => editor.getState().select(null),
   },
@@ -313,6 +338,7 @@ export const actions = [
     id: "clearKeyframeSelection",
     label: "Limpar seleção de keyframes",
     scope: "editor",
+    history: NOT_UNDOABLE,
     passThrough: true,
     shortcut: { keys: ["Escape"] },
     enabled: always,
@@ -324,6 +350,7 @@ export const actions = [
     id: "gizmoMove",
     label: "Selecionar e mover (W)",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["w", "e"], alt: false },
     enabled: always,
     perform: ({ editor }) => editor.getState().setGizmoMode("move"),
@@ -332,6 +359,7 @@ export const actions = [
     id: "toggleRecording",
     label: "Gravar",
     scope: "editor",
+    history: NOT_UNDOABLE,
     shortcut: { keys: ["r"], shift: true, alt: false },
     enabled: always,
     perform: ({ editor }) => editor.getState().setRecording(!editor.getState().recording),
@@ -342,6 +370,7 @@ export const actions = [
     id: "togglePlayback",
     label: "Reproduzir",
     scope: "editor",
+    history: NOT_UNDOABLE,
     enabled: ({ editor }) => editor.getState().project.mode === "movie",
     perform: ({ editor }) => {
       const { playing, playhead, project } = editor.getState();
@@ -355,6 +384,7 @@ export const actions = [
     id: "toggleLoop",
     label: "Repetir",
     scope: "editor",
+    history: NOT_UNDOABLE,
     enabled: always,
     perform: ({ editor }) => editor.getState().setLoop(!editor.getState().project.loop),
   },
@@ -363,6 +393,7 @@ export const actions = [
     id: "selectTool",
     label: "Selecionar e mover (W)",
     scope: "editor",
+    history: NOT_UNDOABLE,
     enabled: always,
     perform: ({ editor, ui }) => {
       ui.getState().setTool("select");
@@ -373,6 +404,7 @@ export const actions = [
     id: "panTool",
     label: "Deslizar (espaço ou botão do meio)",
     scope: "editor",
+    history: NOT_UNDOABLE,
     enabled: always,
     perform: ({ ui }) => ui.getState().setTool("pan"),
   },

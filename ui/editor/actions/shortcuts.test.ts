@@ -7,7 +7,7 @@ import { createInterfaceStore } from "../../model/interfaceStore";
 import { layerOrder } from "../../model/layerOrder";
 import type { DocumentState } from "../../model/files/document";
 import type { ExportState } from "../../export/exportStore";
-import { actions, runAction, type Action, type ActionContext } from "./actions";
+import { actions, NOT_UNDOABLE, runAction, type Action, type ActionContext } from "./actions";
 import { handleShortcut, type ShortcutEvent } from "./shortcuts";
 
 /** A real editor store; the document and export stores reduced to the fields the keys read. */
@@ -179,7 +179,7 @@ describe("global shortcuts", () => {
 describe("edits from actions", () => {
   // Every action that edits the project records exactly one undo step, named by its history
   // label, and undoing it gives the project back as it was.
-  const edits = (actions as readonly Action[]).filter((a) => a.history);
+  const edits = (actions as readonly Action[]).filter((a) => a.history !== NOT_UNDOABLE);
   it.each(edits.map((a) => [a.id, a]))("%s is one undo step", (_id, action) => {
     const s = setup({ devices: 3 });
     const id = devices(s)[1].id;
@@ -204,6 +204,43 @@ describe("edits from actions", () => {
     expect(s.editor.getState().past.map((e) => e.label)).toEqual([action.history]);
     s.editor.getState().undo();
     expect(s.editor.getState().project).toBe(before);
+  });
+
+  // The other direction: every action declared not undoable leaves the history as it was,
+  // from a state where each has something to do (a step to undo, one to redo, a keyframe
+  // selected and copied). Undo and redo walk it by one step and name that step.
+  function withHistory() {
+    const s = setup({ devices: 3 });
+    const id = devices(s)[1].id;
+    s.editor.getState().select(id);
+    s.editor.getState().addKeyframe(id, "position.0", 0, 1);
+    s.editor.getState().setSelection([{ targetId: id, groupId: "position", t: 0 }]);
+    runAction(
+      actions.find((a) => a.id === "copyKeyframes")!,
+      s.ctx,
+    );
+    undoable(s.editor, "a", (e) => e.setName("a"));
+    undoable(s.editor, "b", (e) => e.setName("b"));
+    s.editor.getState().undo();
+    return s;
+  }
+  const walks: Record<string, { by: number; label: string }> = {
+    undo: { by: -1, label: "a" },
+    redo: { by: 1, label: "b" },
+  };
+  const notEdits = (actions as readonly Action[]).filter((a) => a.history === NOT_UNDOABLE);
+  it.each(notEdits.map((a) => [a.id, a]))("%s records no step", (id, action) => {
+    const s = withHistory();
+    const before = s.editor.getState();
+    expect(runAction(action, s.ctx)).toBe(true);
+    const walk = walks[id as string];
+    if (walk) {
+      expect(s.editor.getState().past.length - before.past.length).toBe(walk.by);
+      expect(s.ctx.ui.getState().historyNotice).toMatchObject({ kind: id, label: walk.label });
+    } else {
+      expect(s.editor.getState().past).toBe(before.past);
+      expect(s.editor.getState().future).toBe(before.future);
+    }
   });
 
   it("an action that changes nothing leaves the history alone, redo list included", () => {

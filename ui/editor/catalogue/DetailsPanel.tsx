@@ -127,7 +127,7 @@ export function DetailsPanel() {
                 <span className={css.colorPicture}>
                   <DeviceThumbnail entry={model} color={c.hex} mark={false} />
                 </span>
-                <span className={css.colorName}>{c.name}</span>
+                <span className={css.colorName}>{t(c.name)}</span>
               </button>
             ))}
           </div>

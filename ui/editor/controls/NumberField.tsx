@@ -108,20 +108,28 @@ export function NumberField({
     latest.current = { value, onChange, range, historyLabel };
   });
 
-  const history = useRef<{ label: string | null; burst: FieldHistory } | null>(null);
-  const change = (next: number) => {
-    const { historyLabel: label, onChange: apply, value: current } = latest.current;
-    if (next === current) return;
+  const history = useRef<{ label: string | null; steps: FieldHistory } | null>(null);
+  /** The field's history for its current label (a new label starts afresh). */
+  const steps = (): FieldHistory => {
+    const label = latest.current.historyLabel;
     if (!history.current || history.current.label !== label) {
-      history.current?.burst.flush();
-      history.current = { label, burst: createFieldHistory(editorStore, label) };
+      history.current?.steps.endScrub();
+      history.current?.steps.flush();
+      history.current = { label, steps: createFieldHistory(editorStore, label) };
     }
-    history.current.burst.change(() => apply(next));
+    return history.current.steps;
+  };
+  /** `at`: when the input behind the change happened (an event's `timeStamp`). */
+  const change = (next: number, at?: number) => {
+    const { onChange: apply, value: current } = latest.current;
+    if (next === current) return;
+    steps().change(() => apply(next), at);
   };
   useEffect(
     () => () => {
       run.current?.throttle.cancel();
-      history.current?.burst.flush();
+      history.current?.steps.endScrub();
+      history.current?.steps.flush();
       document.body.classList.remove(SCRUBBING_CLASS);
     },
     [],
@@ -131,6 +139,7 @@ export function NumberField({
     threshold: SCRUB_THRESHOLD,
     accept: (e) => e.button === 0 && !disabled && document.activeElement !== inputRef.current,
     onStart: (press) => {
+      steps().beginScrub();
       const rect = rootRef.current!.getBoundingClientRect();
       run.current = {
         pressValue: latest.current.value,
@@ -165,6 +174,7 @@ export function NumberField({
     onEnd: () => {
       run.current?.throttle.flush();
       run.current = null;
+      steps().endScrub();
       document.body.classList.remove(SCRUBBING_CLASS);
       setDrag(null);
     },
@@ -180,9 +190,13 @@ export function NumberField({
   // leaves the input's value, and so the selection made on click, untouched.
   const shown = formatFieldValue(value, precision, separator);
 
+  /** A typed value is a step of its own, apart from arrow keys just before or after it. */
   const applyDraft = (text: string) => {
     const typed = parseFieldText(text, suffix);
-    if (typed !== null) change(clampValue(typed, min, max));
+    if (typed === null) return;
+    steps().flush();
+    change(clampValue(typed, min, max));
+    steps().flush();
   };
 
   const onKeyDown = (e: React.KeyboardEvent<HTMLInputElement>) => {
@@ -201,7 +215,7 @@ export function NumberField({
       e.preventDefault();
       const delta = (e.key === "ArrowUp" ? step : -step) * (e.shiftKey ? 10 : 1);
       const next = clampValue(value + delta, min, max);
-      change(next);
+      change(next, e.timeStamp);
       setDraft(formatFieldValue(next, precision, separator));
     }
   };

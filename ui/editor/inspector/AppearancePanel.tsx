@@ -123,7 +123,7 @@ function ColorTiles({
           key={c.hex}
           type="button"
           className={tileCss.tile}
-          title={c.name}
+          title={t(c.name)}
           aria-pressed={!clay && sameColor(c.hex, color)}
           onClick={() => choose(c.hex)}
         >
@@ -137,7 +137,7 @@ function ColorTiles({
             }}
             aria-hidden
           />
-          <span className={tileCss.name}>{c.name}</span>
+          <span className={tileCss.name}>{t(c.name)}</span>
         </button>
       ))}
       <button
@@ -166,7 +166,7 @@ function ColorTiles({
         <ColorPicker
           color={color}
           historyLabel="cor do device"
-          presets={model.colors.map((c) => ({ hex: c.hex, name: c.name }))}
+          presets={model.colors.map((c) => ({ hex: c.hex, name: t(c.name) }))}
           onChange={(hex) => update(deviceId, { color: hex })}
           anchor={pickerAt}
           onClose={() => setPickerAt(null)}

@@ -160,6 +160,7 @@ function GradientAngle() {
       targetId={BACKGROUND_TARGET}
       path="angle"
       label={t("Ângulo")}
+      historyLabel="fundo"
       step={2}
       precision={0}
       min={0}
@@ -194,6 +195,7 @@ function ImageFields({ onPick }: { onPick(): void }) {
           targetId={BACKGROUND_TARGET}
           path="blur"
           label={t("Desfoque")}
+          historyLabel="fundo"
           step={1}
           precision={0}
           min={0}

@@ -106,6 +106,12 @@ describe("what the inspector shows", () => {
     expect(inspectorContent(project, selected, target)).toEqual(content);
   });
 
+  it("never shows the easing editor in Image mode", () => {
+    const still = { ...project, mode: "image" as const };
+    expect(inspectorContent(still, first, segment)).toEqual({ kind: "device", deviceId: first });
+    expect(inspectorContent(still, null, segment)).toEqual({ kind: "scene" });
+  });
+
   it("falls back to Estilo when Tela is not offered", () => {
     const device = inspectorContent(project, first, null);
     const scene = inspectorContent(project, null, null);

@@ -5,6 +5,7 @@
 import { isLightTarget } from "../../model/animation";
 import type { EasingTarget } from "../../model/editorStore";
 import type { Project } from "../../model/project";
+import { shownDeviceId } from "../../model/selection";
 
 export type InspectorContent =
   | { kind: "easing"; target: EasingTarget }
@@ -15,11 +16,13 @@ export type InspectorContent =
 export type InspectorTab = "screen" | "style" | "presets";
 
 export function inspectorContent(
-  project: Pick<Project, "devices" | "lights">,
+  project: Pick<Project, "devices" | "lights" | "mode">,
   selectedId: string | null,
   easingTarget: EasingTarget | null,
 ): InspectorContent {
-  if (easingTarget) return { kind: "easing", target: easingTarget };
+  // A single picture has no timeline, so no segment to ease (undo can bring Image mode back
+  // while a segment is still chosen).
+  if (easingTarget && project.mode !== "image") return { kind: "easing", target: easingTarget };
   if (!selectedId) return { kind: "scene" };
   if (isLightTarget(selectedId)) {
     const lightId = selectedId.slice("light:".length);
@@ -28,9 +31,8 @@ export function inspectorContent(
       ? { kind: "light", lightId }
       : { kind: "scene" };
   }
-  // An id that matches no device (undo, removal elsewhere) shows the first device.
-  const device = project.devices.find((d) => d.id === selectedId) ?? project.devices[0];
-  return device ? { kind: "device", deviceId: device.id } : { kind: "scene" };
+  const deviceId = shownDeviceId(project, selectedId);
+  return deviceId ? { kind: "device", deviceId } : { kind: "scene" };
 }
 
 export function tabsFor(content: InspectorContent): InspectorTab[] {

@@ -1,25 +1,23 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { useEditorStore } from "../../bindings/stores";
 import { editorStore } from "../../model/editorStore";
-import { beginGesture } from "../../model/edits";
-import { refKey, type KeyframeRef } from "../../model/animation";
 import { useDrag } from "../../input/useDrag";
-import type { DragMove } from "../../input/drag";
 import { useTranslate } from "../language";
-import {
-  LABEL_WIDTH,
-  rangeBar,
-  rangeGrip,
-  ROW_HEIGHT,
-  snapToFrames,
-  TIME_EPSILON,
-  timeX,
-  xTime,
-} from "./model/geometry";
+import { LABEL_WIDTH, ROW_HEIGHT, TIME_EPSILON, timeX } from "./model/geometry";
 import { laneHit, sameHit, type LaneHit } from "./model/hits";
-import { isClick, marqueeHits, type Marquee } from "./model/marquee";
+import { isClick, type Marquee } from "./model/marquee";
 import type { LayoutLine } from "./model/rows";
-import { activeLane, laneLit, sameLane, type LaneRef } from "./model/view";
+import {
+  createLaneTool,
+  laneOf,
+  toggleEasing,
+  type DragCursor,
+  type LanePointer,
+  type LanePress,
+  type LaneToolContext,
+} from "./model/tools";
+import type { Tool } from "../../input/tool";
+import { activeLane, laneLit, sameLane } from "./model/view";
 import { activateLane, useTimelineView } from "./timelineView";
 import { GroupLabel, SectionLabel, TargetLabel } from "./Labels";
 import { HoveredDiamond, RangeLane, SegmentMarks } from "./LaneCells";
@@ -41,29 +39,7 @@ export interface Viewport {
 const laneKeyOf = (targetId: string, groupId: string, path?: string) =>
   `${targetId}|${groupId}|${path ?? "*"}`;
 
-function laneOf(line: LayoutLine): LaneRef {
-  switch (line.kind) {
-    case "group":
-      return { rowId: line.row.id, groupId: line.group.group.id, targetId: line.group.targetId };
-    case "path":
-      return {
-        rowId: line.row.id,
-        groupId: line.group.group.id,
-        targetId: line.group.targetId,
-        path: line.path.path,
-      };
-    default:
-      return { rowId: line.row.id };
-  }
-}
-
-/** Which drag a press started; each kind reads the pointer its own way. */
-interface Press {
-  move(move: DragMove): void;
-  end(): void;
-}
-
-function setDragCursor(kind: "resize" | "grab" | null): void {
+function setDragCursor(kind: DragCursor | null): void {
   if (kind) document.documentElement.dataset.timelineDrag = kind;
   else delete document.documentElement.dataset.timelineDrag;
 }
@@ -73,9 +49,9 @@ function setDragCursor(kind: "resize" | "grab" | null): void {
  * edge). Only the lines in view are built; the key lanes' segment lines and diamonds are drawn on
  * one canvas over the visible part of the lanes, and what the pointer is over (a diamond, a
  * segment with its easing button) is found from geometry and shown as a DOM element on top, with
- * its title and cursor. Every press on the lanes goes through one drag handler that decides from
- * what lies under the pointer: a diamond, a range bar, a segment, an easing button, or empty
- * space (a marquee).
+ * its title and cursor. Every press on the lanes goes to one press tool (`model/tools`), which
+ * decides from what lies under the pointer: a diamond, a range bar, a segment, an easing button,
+ * or empty space (a marquee).
  */
 export function Lanes(props: {
   lines: LayoutLine[];
@@ -170,6 +146,24 @@ export function Lanes(props: {
     [draw],
   );
 
+  // Every press on the lanes goes to one tool, which decides from what lies under the pointer.
+  // Made at the first press or hover (it reads the latest lines when it runs, never in render).
+  const toolsRef = useRef<{ ctx: LaneToolContext; lane: Tool<LanePress, LanePointer> } | null>(
+    null,
+  );
+  const tools = () => {
+    if (!toolsRef.current) {
+      const ctx: LaneToolContext = {
+        store: editorStore,
+        layout: () => latest.current,
+        activate: activateLane,
+        showMarquee: setMarquee,
+        setCursor: setDragCursor,
+      };
+      toolsRef.current = { ctx, lane: createLaneTool(ctx) };
+    }
+    return toolsRef.current;
+  };
   /** Lane content coordinates of a pointer (x from the lanes' left edge, y from the first line). */
   const lanePoint = (clientX: number, clientY: number) => {
     const el = scrollerRef.current!;
@@ -193,183 +187,33 @@ export function Lanes(props: {
     });
   };
   const onPointerMove = (event: React.PointerEvent) => {
-    if (!press.current && event.buttons === 0) hoverAt(event);
+    if (tools().lane.phase === "idle" && event.buttons === 0) hoverAt(event);
   };
 
-  const press = useRef<Press | null>(null);
   const onPointerDown = useDrag({
     accept: (event) => {
-      press.current = null;
       if (event.button !== 0) return false;
       const el = event.target as HTMLElement;
       if (el.closest("[data-label]")) return false;
-      press.current = startPress(event, el);
-      if (press.current) setHover(null);
-      return press.current !== null;
+      const taken = tools().lane.onPointerDown({
+        ...lanePoint(event.clientX, event.clientY),
+        modifier: event.metaKey || event.ctrlKey || event.shiftKey,
+        onRangeBar: el.closest('[data-hit="bar"]') !== null,
+      });
+      if (taken) setHover(null);
+      return taken;
     },
-    onMove: (move) => press.current?.move(move),
+    onStart: () => tools().lane.onDragStart(),
+    onMove: ({ dx, event }) =>
+      tools().lane.onPointerMove({ ...lanePoint(event.clientX, event.clientY), dx }),
     onEnd: (event) => {
-      press.current?.end();
-      press.current = null;
-      setDragCursor(null);
+      if (event?.type === "pointerup") tools().lane.onPointerUp();
+      else tools().lane.onCancel();
       // The pointer may rest on a mark: show it as hovered without waiting for a move.
       if (event) hoverAt(event);
     },
+    onClick: () => tools().lane.onPointerUp(),
   });
-
-  function toggleEasing(line: LayoutLine, index: number): void {
-    if (line.kind !== "group") return;
-    const t = line.group.times[index];
-    // Read before activating: selecting the object drops the easing target.
-    const current = editorStore.getState().easingTarget;
-    activateLane(laneOf(line));
-    const same =
-      current?.targetId === line.group.targetId &&
-      current.groupId === line.group.group.id &&
-      Math.abs(current.t - t) <= TIME_EPSILON;
-    editorStore
-      .getState()
-      .setEasingTarget(
-        same ? null : { targetId: line.group.targetId, groupId: line.group.group.id, t },
-      );
-  }
-
-  function startPress(event: React.PointerEvent, el: HTMLElement): Press | null {
-    const { lines, pps, fps } = latest.current;
-    const modifier = event.metaKey || event.ctrlKey || event.shiftKey;
-    const point = lanePoint(event.clientX, event.clientY);
-    const line = point.y >= 0 ? lines[Math.floor(point.y / ROW_HEIGHT)] : undefined;
-
-    if (line?.kind === "target" && line.row.range && el.closest('[data-hit="bar"]')) {
-      activateLane(laneOf(line));
-      const bar = rangeBar(line.row.range.start, line.row.range.end, pps);
-      const grip = rangeGrip(bar, point.x);
-      return grip === "move"
-        ? pressShift(line.row.targets, pps, fps)
-        : pressStretch(line.row.targets, grip, pps, fps);
-    }
-    const hit = line ? laneHit(lines, pps, point.x, point.y) : null;
-    if (hit && line && (line.kind === "group" || line.kind === "path")) {
-      const lane = laneOf(line);
-      if (hit.kind === "diamond") {
-        const times = line.kind === "group" ? line.group.times : line.path.times;
-        const ref: KeyframeRef = {
-          targetId: line.group.targetId,
-          groupId: line.group.group.id,
-          t: times[hit.index],
-        };
-        if (line.kind === "path") ref.path = line.path.path;
-        return pressDiamond(lane, ref, modifier, pps, fps);
-      }
-      if (hit.kind === "ease") {
-        toggleEasing(line, hit.index);
-        return null;
-      }
-      // A segment line: its lane becomes active.
-      activateLane(lane);
-      return null;
-    }
-    return pressMarquee(point, modifier, line === undefined);
-  }
-
-  function pressDiamond(
-    lane: LaneRef,
-    ref: KeyframeRef,
-    modifier: boolean,
-    pps: number,
-    fps: number,
-  ): Press {
-    activateLane(lane, true);
-    const state = editorStore.getState();
-    if (modifier) state.toggleSelection(ref);
-    else if (!state.selection.some((r) => refKey(r) === refKey(ref))) state.setSelection([ref]);
-    // The press itself is the step: releasing without moving still leaves one (it moved the playhead).
-    const gesture = beginGesture(editorStore, "mover keyframes", {
-      atPress: true,
-      keepUnchanged: true,
-    });
-    setDragCursor("resize");
-    let applied = 0;
-    let moved = false;
-    return {
-      move: ({ dx }) => {
-        const offset = snapToFrames(dx / pps, fps);
-        if (offset === applied) return;
-        const before = editorStore.getState().project;
-        gesture.apply((s) => s.moveSelection(offset - applied));
-        applied = offset;
-        moved ||= editorStore.getState().project !== before;
-      },
-      end: () => {
-        gesture.end();
-        if (!moved) editorStore.getState().setPlayhead(ref.t);
-      },
-    };
-  }
-
-  function pressShift(targets: string[], pps: number, fps: number): Press {
-    const gesture = beginGesture(editorStore, "mover animação");
-    setDragCursor("grab");
-    let applied = 0;
-    return {
-      move: ({ dx }) => {
-        const offset = snapToFrames(dx / pps, fps);
-        if (offset === applied) return;
-        const by = offset - applied;
-        gesture.apply((s) => targets.forEach((target) => s.shiftTarget(target, by)));
-        applied = offset;
-      },
-      end: () => gesture.end(),
-    };
-  }
-
-  function pressStretch(targets: string[], edge: "start" | "end", pps: number, fps: number): Press {
-    const gesture = beginGesture(editorStore, "redimensionar animação");
-    setDragCursor("resize");
-    return {
-      move: ({ event }) => {
-        const x = lanePoint(event.clientX, event.clientY).x;
-        const time = Math.max(0, snapToFrames(xTime(x, pps), fps));
-        gesture.apply((s) => targets.forEach((target) => s.scaleTarget(target, edge, time)));
-      },
-      end: () => gesture.end(),
-    };
-  }
-
-  function pressMarquee(
-    start: { x: number; y: number },
-    modifier: boolean,
-    belowLanes: boolean,
-  ): Press {
-    if (!modifier && editorStore.getState().selection.length > 0) {
-      editorStore.getState().setSelection([]);
-    }
-    // Below every lane: no lane keeps the focus and no object stays selected.
-    if (belowLanes) activateLane(null, true);
-    let last = "";
-    let rect: Marquee = { x0: start.x, y0: start.y, x1: start.x, y1: start.y };
-    setMarquee(rect);
-    return {
-      move: ({ event }) => {
-        const p = lanePoint(event.clientX, event.clientY);
-        rect = { ...rect, x1: p.x, y1: p.y };
-        setMarquee(rect);
-        if (isClick(rect)) return;
-        const hits = marqueeHits(latest.current.lines, rect, latest.current.pps);
-        const key = hits.map(refKey).join(",");
-        if (key !== last) {
-          last = key;
-          editorStore.getState().setSelection(hits);
-        }
-      },
-      end: () => {
-        if (isClick(rect) && editorStore.getState().selection.length > 0) {
-          editorStore.getState().setSelection([]);
-        }
-        setMarquee(null);
-      },
-    };
-  }
 
   // What is in view: a few lines beyond the edges.
   const firstLine = Math.max(0, Math.floor(viewport.top / ROW_HEIGHT) - OVERSCAN_LINES);
@@ -454,7 +298,7 @@ export function Lanes(props: {
             index={easingAt}
             pps={pps}
             easingOn
-            onKey={() => toggleEasing(line, easingAt)}
+            onKey={() => toggleEasing(tools().ctx, line, easingAt)}
           />,
         );
       }
@@ -467,7 +311,7 @@ export function Lanes(props: {
             index={onSegment}
             pps={pps}
             easingOn={onSegment === easingAt}
-            onKey={() => toggleEasing(line, onSegment)}
+            onKey={() => toggleEasing(tools().ctx, line, onSegment)}
           />,
         );
       }

@@ -6,7 +6,7 @@ import {
   lightGroups,
   backgroundGroups,
 } from "../animation";
-import { brandLabels } from "../catalog";
+import { brandLabels, modelColors, palettes } from "../catalog";
 import { animPresets } from "../presets";
 import { createLight, frameFormatGroups, frameFormats } from "../project";
 import { englishDictionary } from "./index";
@@ -24,6 +24,19 @@ describe("dictionary coverage of the model's labels", () => {
     ["property path labels", groups.flatMap((g) => g.pathLabels ?? []).filter((l) => l.length > 1)],
     ["easing presets", easingPresets.map((p) => p.label)],
     ["animation presets", animPresets.map((p) => p.name)],
+    [
+      "device colours",
+      [...Object.values(palettes), ...Object.values(modelColors)]
+        .flat()
+        .map((c) => c.name)
+        // Names the maker sells in English everywhere stay as they are.
+        .filter(
+          (n) =>
+            !/^(\(PRODUCT\)RED|Morning Mist|Pine Green|Stellar Black|Just Black|Platinum|Matte Black|Ice Blue|Sandstone)$/.test(
+              n,
+            ),
+        ),
+    ],
   ])("%s", (_label, texts) => {
     expect(texts.length).toBeGreaterThan(0);
     expect(texts.filter((t) => !englishDictionary.has(t))).toEqual([]);

@@ -4,7 +4,8 @@
  */
 import { CAMERA_TARGET } from "../animationTypes";
 import { writePath } from "../animation/evaluate";
-import { createDevice, type Project } from "../project";
+import { createDevice, type Device, type Project } from "../project";
+import { uniqueDeviceName } from "../arrangement";
 import { findAnimPreset } from "./animations";
 import { buildPresetTracks, presetStartCamera } from "./build";
 import { findScenePreset } from "./scenes";
@@ -21,12 +22,14 @@ export function applyScenePresetTo(state: PresetTargetState, id: string): void {
   const family = findScenePreset(id);
   if (!family) return;
   // Build every device first, so a model missing from the catalog changes nothing.
-  const devices = family.devices.map((entry) => {
+  const devices: Device[] = [];
+  for (const entry of family.devices) {
     const device = createDevice(entry.modelId);
     device.position = [...entry.position];
     device.rotation = [...entry.rotation];
-    return device;
-  });
+    device.name = uniqueDeviceName(devices, device.name);
+    devices.push(device);
+  }
   const project = state.project;
   const replaced = new Set(project.devices.map((d) => d.id));
   project.devices = devices;

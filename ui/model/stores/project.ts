@@ -92,8 +92,9 @@ export function createProjectStore(
       loadProject: (project) =>
         together(() => {
           set({ project, past: [], future: [] });
-          const { playhead, playing, recording, selectedId, selection } = initialSession();
-          session.setState({ playhead, playing, recording, selectedId, selection });
+          // Another document: nothing of where the user was in the last one carries over
+          // (its zoom, its chosen segment, whose ids may well exist here too).
+          session.setState(initialSession());
         }),
     };
 

@@ -1,18 +1,13 @@
-import { useFrame, useThree, type ThreeEvent } from "@react-three/fiber";
-import { useEditorStore } from "../../bindings/stores";
+import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
-import { Box3, type Group, type Material, type Mesh, type Object3D, Vector3 } from "three";
+import { Box3, type Group, type Material, type Mesh, type Object3D } from "three";
 import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
 import { subscribeWallpaperFolder } from "../../model/catalog/wallpapers";
-import { editorStore } from "../../model/editorStore";
 import type { Device } from "../../model/project";
 import type { DeviceInstance } from "../models/instance";
 import { modelFileId } from "../models/modelFiles";
 import { register, RenderRegistry } from "../registry";
 import { useImageTexture } from "../textures";
-import { hoverOutline } from "../viewport/hoverOutline";
-import { panMode, startPlaneDrag } from "../viewport/interaction";
-import { markDeviceMenu, stageHandlers } from "../viewport/stageHooks";
 import { GenericShape } from "./GenericShape";
 import { ModelView, useParsedModel } from "./ModelView";
 import { useScreenTexture } from "./screenTextures";
@@ -23,7 +18,7 @@ let folderVersion = 0;
 subscribeWallpaperFolder(() => folderVersion++);
 const wallpaperFolderVersion = () => folderVersion;
 
-function finite3(v: readonly number[] | undefined, fallback = 0): [number, number, number] {
+export function finite3(v: readonly number[] | undefined, fallback = 0): [number, number, number] {
   const f = (n: number | undefined) => (n !== undefined && Number.isFinite(n) ? n : fallback);
   return [f(v?.[0]), f(v?.[1]), f(v?.[2])];
 }
@@ -86,9 +81,6 @@ export function DeviceView({ device }: { device: Device }) {
   const entry = findDeviceModel(device.modelId);
   const groupRef = useRef<Group>(null);
   const invalidate = useThree((s) => s.invalidate);
-  const selected = useEditorStore((s) => s.selectedId === device.id);
-  const [box, setBox] = useState<Box3 | null>(null);
-  const [hovered, setHovered] = useState(false);
   const [instance, setInstance] = useState<DeviceInstance | null>(null);
   const hasFile = entry ? modelFileId(entry) !== undefined : false;
   const gltf = useParsedModel(entry && hasFile ? entry : null);
@@ -131,7 +123,8 @@ export function DeviceView({ device }: { device: Device }) {
     return register(RenderRegistry.screens, device.id, { texture: screen });
   }, [device.id, screen]);
 
-  // The pick proxy is measured again whenever the drawn model or orientation changes.
+  // The drawn extent is measured again whenever the drawn model or orientation changes; the
+  // viewport's picking and gizmo read it from the registry.
   const measured = useRef<unknown>(null);
   const shapeKey = `${device.modelId}|${device.orientation}|${gltf ? "m" : "g"}|${instance ? "i" : ""}`;
   useFrame(() => {
@@ -142,77 +135,19 @@ export function DeviceView({ device }: { device: Device }) {
       return;
     }
     measured.current = shapeKey;
-    setBox(b);
-  });
-
-  // Hover outline: the box corners projected, grown by 3 px.
-  useFrame(({ camera, size }) => {
-    const show =
-      hovered && !selected && !editorStore.getState().gizmoDragging && !RenderRegistry.exporting;
-    if (!show || !box || !groupRef.current) return hoverOutline.hide(device.id);
-    const corners: Vector3[] = [];
-    for (const x of [box.min.x, box.max.x])
-      for (const y of [box.min.y, box.max.y])
-        for (const z of [box.min.z, box.max.z])
-          corners.push(new Vector3(x, y, z).applyMatrix4(groupRef.current.matrixWorld));
-    let x0 = Infinity;
-    let y0 = Infinity;
-    let x1 = -Infinity;
-    let y1 = -Infinity;
-    for (const c of corners) {
-      if (c.clone().applyMatrix4(camera.matrixWorldInverse).z > -0.0001)
-        return hoverOutline.hide(device.id);
-      c.project(camera);
-      const sx = ((c.x + 1) / 2) * size.width;
-      const sy = ((1 - c.y) / 2) * size.height;
-      x0 = Math.min(x0, sx);
-      y0 = Math.min(y0, sy);
-      x1 = Math.max(x1, sx);
-      y1 = Math.max(y1, sy);
-    }
-    hoverOutline.show(device.id, x0 - 3, y0 - 3, x1 - x0 + 6, y1 - y0 + 6);
-  });
-  useEffect(() => () => hoverOutline.hide(device.id), [device.id]);
-
-  const onPointerDown = (e: ThreeEvent<PointerEvent>) => {
-    if (e.button !== 0 || panMode()) return;
-    if (e.intersections.some((i) => i.object.userData.helper && !i.object.userData.deviceId))
-      return;
-    e.stopPropagation();
-    const store = editorStore.getState();
-    store.select(device.id);
-    startPlaneDrag(
-      device.id,
-      finite3(device.position),
-      e.nativeEvent.clientX,
-      e.nativeEvent.clientY,
-    );
-  };
-  const onPointerMove = (e: ThreeEvent<PointerEvent>) => {
-    const first = e.intersections.find((i) => i.object.userData.deviceId);
-    const mine = first?.object.userData.deviceId === device.id;
-    if (mine !== hovered) {
-      setHovered(mine);
-      invalidate();
-    }
-  };
-  const onPointerOut = () => {
-    setHovered(false);
+    RenderRegistry.bounds.set(device.id, b);
     invalidate();
-  };
-  const onContextMenu = (e: ThreeEvent<MouseEvent>) => {
-    e.stopPropagation();
-    e.nativeEvent.preventDefault();
-    editorStore.getState().select(device.id);
-    markDeviceMenu(e.nativeEvent);
-    stageHandlers.contextMenu?.(e.nativeEvent.clientX, e.nativeEvent.clientY, device.id);
-  };
+  });
+  useEffect(
+    () => () => {
+      RenderRegistry.bounds.delete(device.id);
+    },
+    [device.id],
+  );
 
   if (!entry) return null;
   const castShadow = device.shadow !== "none";
   const landscape = device.orientation === "landscape";
-  const size = box ? box.getSize(new Vector3()) : null;
-  const centre = box ? box.getCenter(new Vector3()) : null;
   return (
     <group ref={groupRef} userData={{ deviceGroup: device.id }}>
       <group rotation-z={landscape ? Math.PI / 2 : 0}>
@@ -245,20 +180,6 @@ export function DeviceView({ device }: { device: Device }) {
           />
         )}
       </group>
-      {/* A locked device has no pick proxy: presses reach what lies behind it. */}
-      {size && centre && !device.locked && (
-        <mesh
-          position={centre}
-          visible={false}
-          userData={{ helper: true, deviceId: device.id }}
-          onPointerDown={onPointerDown}
-          onPointerMove={onPointerMove}
-          onPointerOut={onPointerOut}
-          onContextMenu={onContextMenu}
-        >
-          <boxGeometry args={[size.x, size.y, size.z]} />
-        </mesh>
-      )}
     </group>
   );
 }

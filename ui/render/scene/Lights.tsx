@@ -19,7 +19,7 @@ import {
   softboxIntensity,
   softboxSize,
 } from "../lights";
-import { renderQuality } from "../quality";
+import { renderQuality, shadowBlurRadius } from "../quality";
 import { register, RenderRegistry } from "../registry";
 import { disposeStudio, StudioEnvironment } from "../studio";
 
@@ -90,7 +90,7 @@ function LightRig({
       key.shadow.bias = -0.0002;
       key.shadow.normalBias = 0.05;
       // The blur radius counts shadow-map texels; keep its reach when the map is smaller.
-      key.shadow.radius = (100 * q.shadowMapSize) / 2048;
+      key.shadow.radius = shadowBlurRadius(q.shadowMapSize);
       key.shadow.blurSamples = q.shadowBlurSamples;
     }
     invalidate();

@@ -8,7 +8,6 @@ import { findDeviceModel } from "../../model/catalog";
 import { groundShadow, lightDistance, sceneRadius, type BodyLookup } from "../lights";
 import { RenderRegistry } from "../registry";
 import { DeviceView } from "./DeviceView";
-import { Gizmo } from "../viewport/Gizmo";
 import { Lights } from "./Lights";
 
 export const bodyOf: BodyLookup = (id) => findDeviceModel(id)?.body;
@@ -39,7 +38,8 @@ function GroundShadow({ scene }: { scene: EvaluatedScene }) {
   const { geometry, material } = useMemo(
     () => ({
       geometry: new PlaneGeometry(240, 240),
-      material: new ShadowMaterial({ transparent: true }),
+      // A shadow catcher only darkens: it must never hide what is drawn after it.
+      material: new ShadowMaterial({ transparent: true, depthWrite: false }),
     }),
     [],
   );
@@ -64,7 +64,7 @@ function GroundShadow({ scene }: { scene: EvaluatedScene }) {
   );
 }
 
-/** The live scene: camera, lights and environment, devices, gizmo and ground shadow. */
+/** The scene as exports draw it: camera, lights and environment, devices and ground shadow. */
 export function SceneRoot() {
   const scene = useSceneAtPlayhead();
   const three = useThree();
@@ -103,7 +103,6 @@ export function SceneRoot() {
         <DeviceView key={d.id} device={d} />
       ))}
       <GroundShadow scene={scene} />
-      <Gizmo />
     </>
   );
 }

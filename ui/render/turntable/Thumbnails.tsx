@@ -158,6 +158,7 @@ export function DeviceThumbnail({
         overlay={overlay}
         onFrame={onFrame && ((f) => onFrame((f - offset + STRIP_FRAMES) % STRIP_FRAMES))}
         fallback={<Placeholder entry={entry} />}
+        pending={onScreen}
       />
     </div>
   );

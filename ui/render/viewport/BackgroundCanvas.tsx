@@ -1,9 +1,10 @@
 import { useEffect, useRef } from "react";
 import type { Background } from "../../model/project";
 import { paintBackground, preloadBackgroundImage } from "../background";
+import { livePixelRatio } from "../quality";
 
 /**
- * The project background behind the 3D canvas, at twice the stage size. A
+ * The project background behind the 3D canvas, at the 3D canvas's pixel ratio. A
  * repaint overtaken by a newer one is abandoned before it draws.
  */
 export function BackgroundCanvas({
@@ -32,8 +33,9 @@ export function BackgroundCanvas({
     preloadBackgroundImage(bg).then(() => {
       const canvas = ref.current;
       if (!live || !canvas) return;
-      const w = Math.max(1, Math.round(width * 2));
-      const h = Math.max(1, Math.round(height * 2));
+      const ratio = livePixelRatio();
+      const w = Math.max(1, Math.round(width * ratio));
+      const h = Math.max(1, Math.round(height * ratio));
       if (canvas.width !== w) canvas.width = w;
       if (canvas.height !== h) canvas.height = h;
       const ctx = canvas.getContext("2d");

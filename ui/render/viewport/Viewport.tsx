@@ -15,10 +15,15 @@ import { editorStore } from "../../model/editorStore";
 import { beginGesture, createBurst, type Burst } from "../../model/edits";
 import { startDrag } from "../../input/drag";
 import { backgroundIsDrawn } from "../background";
-import { renderQuality } from "../quality";
+import { livePixelRatio } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
+import { DevicePicking } from "./DevicePicking";
+import { EditingLayer } from "./EditingLayer";
+import { Gizmo } from "./gizmo/Gizmo";
 import { BackgroundCanvas } from "./BackgroundCanvas";
+import { LiveFrames, useDeviceShown } from "./LiveFrames";
+import { ViewportLoading } from "./overlays";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, liveView, panMode, sceneNow, useInteraction } from "./interaction";
 import { wheelIntent } from "./wheelIntent";
@@ -140,7 +145,8 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
   });
   useEffect(() => {
     if (!stage) return;
-    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false };
+    // `at`: the time of the latest wheel event taken in, for the undo step's pause.
+    let acc = { x: 0, y: 0, px: 0, py: 0, zoom: false, at: 0 };
     let frame = 0;
     let zoomTimer: ReturnType<typeof setTimeout> | undefined;
     let burst: Burst | null = null;
@@ -165,27 +171,31 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
                 1 - ((acc.py - rect.top) / rect.height) * 2,
               ] as const)
             : null;
-        burst.apply((store) =>
-          store.updateCamera(
-            towards
-              ? dollyTowards(
-                  cam.position,
-                  cam.rotation,
-                  cam.fov,
-                  rect!.width / rect!.height,
-                  towards,
-                  amount,
-                  pivot,
-                )
-              : dollyCamera(cam.position, cam.rotation, amount, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              towards
+                ? dollyTowards(
+                    cam.position,
+                    cam.rotation,
+                    cam.fov,
+                    rect!.width / rect!.height,
+                    towards,
+                    amount,
+                    pivot,
+                  )
+                : dollyCamera(cam.position, cam.rotation, amount, pivot),
+            ),
+          acc.at,
         );
       } else {
         const { x, y } = acc;
-        burst.apply((store) =>
-          store.updateCamera(
-            panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
-          ),
+        burst.apply(
+          (store) =>
+            store.updateCamera(
+              panCamera(cam.position, cam.rotation, cam.fov, heightRef.current, -x, -y, pivot),
+            ),
+          acc.at,
         );
       }
       acc = { ...acc, x: 0, y: 0 };
@@ -201,8 +211,9 @@ function useWheel(stage: HTMLElement | null, stageHeight: number) {
         burst = createBurst(editorStore, zoom ? "zoom da câmera" : "mover câmera", WHEEL_GROUP_MS);
         burstZoom = zoom;
       }
-      burst.touch();
+      burst.touch(e.timeStamp);
       if (zoom !== acc.zoom) acc = { ...acc, x: 0, y: 0, zoom };
+      acc.at = e.timeStamp;
       const unit = e.deltaMode === 1 ? WHEEL_LINE_PX : e.deltaMode === 2 ? WHEEL_PAGE_PX : 1;
       acc.x += e.deltaX * unit;
       acc.y += e.deltaY * unit;
@@ -229,6 +240,11 @@ export interface ViewportInsets {
 
 /** The row above the frame that holds its buttons. */
 export const ABOVE_FRAME_ROW = 40;
+/**
+ * The least width of that row: room for both pickers and the export button at full size. A
+ * narrow (tall) frame gets a row wider than itself, centred on it, rather than pills cut short.
+ */
+export const ABOVE_FRAME_MIN_WIDTH = 560;
 
 /**
  * The stage: the frame at the project's aspect inside the window less `insets` (the room the
@@ -247,9 +263,12 @@ export function Viewport({
   const scene = useSceneAtPlayhead();
   // An area without size (mid-layout) keeps the last frame instead of collapsing it.
   const [kept, setKept] = useState<FittedBox>({ width: 0, height: 0 });
-  const fitted = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  // In whole pixels: the canvas's drawing buffer then has exactly the camera's aspect.
+  const fit = fitAspect(area.width, area.height, outputWidth / outputHeight);
+  const fitted = fit && { width: Math.floor(fit.width), height: Math.floor(fit.height) };
   if (fitted && (fitted.width !== kept.width || fitted.height !== kept.height)) setKept(fitted);
   const frame = fitted ?? kept;
+  const aboveWidth = Math.max(frame.width, Math.min(area.width, ABOVE_FRAME_MIN_WIDTH));
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
   const [grabbing, setGrabbing] = useState(false);
   const tool = useInterfaceStore((s) => s.tool);
@@ -257,6 +276,7 @@ export function Viewport({
   useSpaceKey();
   useWheel(stage, frame.height);
   const drawn = backgroundIsDrawn(scene.background);
+  const loading = !useDeviceShown((s) => s.shown) && scene.devices.some((d) => d.visible !== false);
 
   const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
   const drop = useStageDrop(stage);
@@ -275,9 +295,9 @@ export function Viewport({
           data-testid="above-frame"
           style={{
             position: "absolute",
-            left: (area.width - frame.width) / 2,
+            left: (area.width - aboveWidth) / 2,
             top: (area.height - frame.height) / 2 - ABOVE_FRAME_ROW,
-            width: frame.width,
+            width: aboveWidth,
             height: ABOVE_FRAME_ROW,
             display: "flex",
             alignItems: "center",
@@ -324,7 +344,7 @@ export function Viewport({
           <Canvas
             data-testid="viewport-canvas"
             frameloop="demand"
-            dpr={renderQuality().pixelRatio}
+            dpr={livePixelRatio()}
             shadows="variance"
             flat={false}
             gl={{ alpha: true, antialias: true, preserveDrawingBuffer: true }}
@@ -341,8 +361,14 @@ export function Viewport({
             style={{ position: "absolute", inset: 0 }}
           >
             <SceneRoot />
+            <LiveFrames />
+            <EditingLayer>
+              <DevicePicking devices={scene.devices} />
+              <Gizmo />
+            </EditingLayer>
           </Canvas>
         )}
+        {loading && <ViewportLoading />}
         <div
           ref={outlineRef}
           style={{

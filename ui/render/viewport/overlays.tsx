@@ -1,4 +1,7 @@
-import { useEditorStore } from "../../bindings/stores";
+import { LoaderCircle } from "lucide-react";
+import { useEditorStore, useLanguageStore } from "../../bindings/stores";
+import { translate } from "../../model/i18n";
+import css from "./viewport.module.css";
 import { useInteraction } from "./interaction";
 import { createStore } from "zustand/vanilla";
 import { bindStore } from "../../bindings/bind";
@@ -78,6 +81,19 @@ export function RotationReadout() {
         style={{ width: 6, height: 6, borderRadius: "var(--radius-round)", background: r.color }}
       />
       {`${v > 0 ? "+" : v < 0 ? "−" : ""}${Math.abs(v)}°`}
+    </div>
+  );
+}
+
+/** Shown over the stage until the first device is drawn. */
+export function ViewportLoading() {
+  // Read so that a change of language redraws the text.
+  useLanguageStore((s) => s.idioma);
+  const text = translate("Carregando o modelo 3D…");
+  return (
+    <div className={css.loading} role="status" data-testid="viewport-loading">
+      <LoaderCircle className={css.spinner} size={22} aria-hidden />
+      <span>{text}</span>
     </div>
   );
 }

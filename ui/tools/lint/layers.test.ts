@@ -21,6 +21,23 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/x.ts", `import { useState } from "react";\nuseState;`, "no-restricted-imports"],
     ["render/scene/x.ts", `import "../../editor/language";`, "import-x/no-restricted-paths"],
     ["export/x.ts", `import "../editor/startup";`, "import-x/no-restricted-paths"],
+    ["render/x.ts", `import "../export/formats";`, "import-x/no-restricted-paths"],
+    ["render/sites/x.ts", `import "../../export/frameLoop";`, "import-x/no-restricted-paths"],
+    ["export/x.ts", `import "../bindings/stores";`, "import-x/no-restricted-paths"],
+    ["render/scene/x.ts", `import "../viewport/interaction";`, "import-x/no-restricted-paths"],
+    [
+      "model/x.ts",
+      `import { Mesh } from "three";\nMesh;`,
+      "@typescript-eslint/no-restricted-imports",
+    ],
+    [
+      "model/x.ts",
+      `import type { Object3D } from "three";\nexport type O = Object3D;`,
+      "@typescript-eslint/no-restricted-imports",
+    ],
+    ["model/x.ts", `import "three/addons/loaders/GLTFLoader.js";`, "no-restricted-imports"],
+    ["model/x.ts", `export const w = document.body.clientWidth;`, "no-restricted-globals"],
+    ["model/x.ts", `export const r = requestAnimationFrame(() => {});`, "no-restricted-globals"],
     // Stores meet React only through bindings/.
     ["editor/x.tsx", `import { useStore } from "zustand";\nuseStore;`, "no-restricted-imports"],
     ["render/x.ts", `import { create } from "zustand";\ncreate;`, "no-restricted-imports"],
@@ -42,6 +59,12 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/x.ts", `import { createStore } from "zustand/vanilla";\nexport const s = createStore;`],
     ["render/scene/x.ts", `import "../../model/project";`],
     ["editor/home/x.ts", `import "../../render/registry";\nimport "../../export/formats";`],
+    ["export/x.ts", `import "../render/frameRenderer";`],
+    ["render/viewport/x.ts", `import "../scene/SceneRoot";`],
+    [
+      "model/x.ts",
+      `import { Quaternion, Vector3 } from "three";\nexport const q = [Quaternion, Vector3];`,
+    ],
     ["model/edits.ts", `import "./stores/commit";`],
     ["bindings/x.ts", `import { useStore } from "zustand";\nexport const s = useStore;`],
   ])("%s may `%s`", async (file, code) => {

@@ -26,6 +26,17 @@ struct GBytesUnref {
 struct GVariantUnref {
   void operator()(GVariant* variant) const { g_variant_unref(variant); }
 };
+struct GUriUnref {
+  void operator()(GUri* uri) const { g_uri_unref(uri); }
+};
+// Dropping the owner only lets the source go once its context is done with
+// it; destroy it first (g_source_destroy) to stop it running.
+struct GSourceUnref {
+  void operator()(GSource* source) const { g_source_unref(source); }
+};
+struct GMainContextUnref {
+  void operator()(GMainContext* context) const { g_main_context_unref(context); }
+};
 
 template <class T>
 using GPtr = std::unique_ptr<T, GObjectUnref>;
@@ -33,6 +44,9 @@ using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 using GCharPtr = std::unique_ptr<gchar, GFree>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 using GVariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+using GUriPtr = std::unique_ptr<GUri, GUriUnref>;
+using GSourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+using GMainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
 
 // Adds a reference and owns it (for objects borrowed from GLib).
 template <class T>

@@ -16,7 +16,7 @@ struct Failure {
 inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
 template <class T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
@@ -40,7 +40,7 @@ class Result {
 };
 
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Failure failure) : failed_(true), text_(std::move(failure.text)) {}

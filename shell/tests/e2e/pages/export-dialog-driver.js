@@ -116,8 +116,8 @@ async function main() {
   await until(
     "the device",
     () => {
-      const g = hook() && [...hook().registry.devices.values()][0];
-      return g && g.children.length >= 2 && hook().registry.state;
+      const g = hook() && [...hook().registry.devices.keys()][0];
+      return g && hook().registry.bounds.has(g) && hook().registry.state;
     },
     100_000,
   );

@@ -17,6 +17,8 @@ export const editorTexts: Readonly<Record<string, string>> = {
   "Baixando o modelo 3D — {pct}%": "Downloading 3D model — {pct}%",
   "O modelo 3D deste aparelho ainda será baixado": "This device's 3D model will be downloaded",
   prévia: "preview",
+  "Carregando…": "Loading…",
+  "Carregando o modelo 3D…": "Loading the 3D model…",
 
   // File tab, catalogue and context menus
   "Nome do projeto": "Project name",

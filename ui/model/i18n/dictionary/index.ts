@@ -8,6 +8,7 @@ import { exportTexts } from "./export";
 import { homeTexts } from "./home";
 import { errorTexts } from "./errors";
 import { arrangeTexts } from "./arrange";
+import { historyTexts } from "./history";
 
 export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<string, string>>]> =
   [
@@ -17,6 +18,7 @@ export const dictionaryGroups: ReadonlyArray<readonly [string, Readonly<Record<s
     ["home", homeTexts],
     ["errors", errorTexts],
     ["arrange", arrangeTexts],
+    ["history", historyTexts],
   ];
 
 export const englishDictionary: ReadonlyMap<string, string> = new Map(

@@ -3,6 +3,7 @@ import { getDeviceModel } from "../../catalog";
 import { createDevice, fitScale, type Device, type Vec3 } from "../../project";
 import { newId } from "../../ids";
 import { moveInLayerOrder, type LayerMove } from "../../layerOrder";
+import { copyName, freeSpot, uniqueDeviceName } from "../../arrangement";
 import { allFinite, autoKey, keyablePaths, mergePatch, type SliceContext } from "./context";
 
 export interface AddDeviceOptions {
@@ -33,9 +34,16 @@ export function devicesSlice({ edit, project }: SliceContext): DeviceActions {
       const device = createDevice(modelId);
       const model = getDeviceModel(device.modelId);
       edit((p, s) => {
+        const aspect = p.outputWidth / p.outputHeight;
         if (options?.position) device.position = [...options.position];
+        else {
+          // Beside the others rather than on top of them; sized for where it lands.
+          const size = fitScale(model, device.position, p.camera, aspect);
+          device.position = freeSpot(p.devices, device.modelId, size);
+        }
         if (options?.color) device.color = options.color;
-        device.scale = fitScale(model, device.position, p.camera, p.outputWidth / p.outputHeight);
+        device.scale = fitScale(model, device.position, p.camera, aspect);
+        device.name = uniqueDeviceName(p.devices, device.name);
         p.devices.push(device);
         s.selectedId = device.id;
       });
@@ -67,6 +75,7 @@ export function devicesSlice({ edit, project }: SliceContext): DeviceActions {
         source.position[2],
       ];
       edit((p, s) => {
+        copy.name = copyName(p.devices, source.name);
         p.devices.push(copy);
         s.selectedId = copy.id;
       });
@@ -78,7 +87,10 @@ export function devicesSlice({ edit, project }: SliceContext): DeviceActions {
       edit((p) => {
         const target = p.devices.find((d) => d.id === deviceId)!;
         target.modelId = model.id;
-        target.name = model.name;
+        target.name = uniqueDeviceName(
+          p.devices.filter((d) => d.id !== deviceId),
+          model.name,
+        );
         target.color = model.colors[0].hex;
       });
     },

@@ -18,7 +18,12 @@ export interface SettingsActions {
 export function settingsSlice({ edit }: SliceContext): SettingsActions {
   return {
     setName: (name) => edit((p) => void (p.name = name)),
-    setMode: (mode) => edit((p) => void (p.mode = mode)),
+    setMode: (mode) =>
+      edit((p, s) => {
+        p.mode = mode;
+        // A single picture has no timeline: no segment to ease.
+        if (mode === "image") s.easingTarget = null;
+      }),
     setAspectRatio: (key) =>
       edit((p) => {
         p.aspectRatio = key;

@@ -1,4 +1,5 @@
-// Semantic versions ("1.2.3", "1.2.3-beta.2+build.5") and their order.
+// Semantic versions ("1.2.3", "1.2.3-beta.2+build.5") and their order, shared
+// by the shell's updater and acervo, which serves the update feed.
 #pragma once
 
 #include <compare>

@@ -1,4 +1,4 @@
-#include "updater/version.hpp"
+#include "common/version.hpp"
 
 #include <algorithm>
 

@@ -1,0 +1,252 @@
+// Runs inside the built interface (opened with ?test) in the real shell. The project given to
+// the shell on its command line is open in the editor; this measures the live viewport and posts
+// one result to the bench's loopback server:
+//   { idle, playback, editToPaint[], stages }
+// Frames are counted where the renderer draws the canvas (WebGLRenderer.render), so a frame
+// counts once it is drawn, whether React, playback or a pointer asked for it.
+(() => {
+  const origin = document.currentScript?.dataset.origin ?? "";
+  const post = (path, body) =>
+    fetch(origin + path, { method: "POST", mode: "no-cors", body: JSON.stringify(body) });
+  const action = async (name, arg) => {
+    const r = await fetch(origin + "__action", {
+      method: "POST",
+      body: JSON.stringify({ name, arg }),
+    });
+    return r.json();
+  };
+  const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+  const frame = () => new Promise((r) => requestAnimationFrame(r));
+  const log = (text) => post("__log", { text });
+
+  async function until(test, ms, what) {
+    const start = performance.now();
+    while (!test()) {
+      if (performance.now() - start > ms) throw new Error(`timed out waiting for ${what}`);
+      await wait(100);
+    }
+  }
+
+  // Every draw of the live canvas, with its end time.
+  const draws = [];
+  let wrapped = null;
+  function watchRenderer(gl) {
+    if (wrapped === gl) return;
+    wrapped = gl;
+    const render = gl.render.bind(gl);
+    gl.render = (scene, camera) => {
+      const start = performance.now();
+      render(scene, camera);
+      // Only the viewport's own frames: exports and thumbnails draw elsewhere.
+      if (gl.getRenderTarget() === null)
+        draws.push({
+          start,
+          end: performance.now(),
+          playhead: document.querySelector('[data-testid="timeline-playhead"]')?.value,
+          width: gl.domElement.width,
+          height: gl.domElement.height,
+        });
+    };
+  }
+  const drawsBetween = (a, b) => draws.filter((d) => d.end >= a && d.end < b).length;
+
+  // The centre of an element on the X screen (the window sits at the screen's origin).
+  function screenPoint(el) {
+    const r = el.getBoundingClientRect();
+    return {
+      x: Math.round(window.screenX + (window.outerWidth - window.innerWidth) / 2 + r.left + r.width / 2),
+      y: Math.round(window.screenY + (window.outerHeight - window.innerHeight) + r.top + r.height / 2),
+    };
+  }
+
+  async function measure() {
+    await until(() => window.__pravelinTest && document.querySelector('[data-testid="editor"]'), 120000, "the editor");
+    const t = window.__pravelinTest;
+    const editor = t.editor;
+    const count = () => editor.getState().project.devices.length;
+    await until(
+      () =>
+        t.registry.state &&
+        count() > 0 &&
+        t.registry.devices.size === count() &&
+        [...t.registry.devices.values()].every((g) => g.children.length >= 2),
+      180000,
+      "every device drawn",
+    );
+    await action("resize");
+    watchRenderer(t.registry.state.gl);
+    // Let the first pictures, screens and the resize settle: 3 s with no draw, or 30 s.
+    const settleStart = performance.now();
+    for (;;) {
+      const now = performance.now();
+      const last = draws.length ? draws[draws.length - 1].end : settleStart;
+      if (now - last > 3000 || now - settleStart > 30000) break;
+      await wait(200);
+    }
+    const canvas = t.registry.state.gl.domElement;
+    const result = {
+      devices: count(),
+      window: `${window.innerWidth}x${window.innerHeight}`,
+      canvas: `${canvas.width}x${canvas.height}`,
+    };
+
+    // Idle: 5 s with nothing touched.
+    const idleStart = performance.now();
+    await wait(5000);
+    result.idle = drawsBetween(idleStart, performance.now());
+
+    // Display frames the page shows in 2 s: idle; then playing with the 3D canvas hidden.
+    const cadence = async () => {
+      let n = 0;
+      let on = true;
+      const count = () => {
+        n++;
+        if (on) requestAnimationFrame(count);
+      };
+      requestAnimationFrame(count);
+      await wait(2000);
+      on = false;
+      return n / 2;
+    };
+    result.displayFramesIdle = await cadence();
+    // One playhead change: React's work, then style and layout.
+    const steps = [];
+    for (let i = 1; i <= 10; i++) {
+      const t0 = performance.now();
+      editor.getState().setPlayhead(i * 0.05);
+      await new Promise((r) => setTimeout(r, 0));
+      const t1 = performance.now();
+      void document.body.offsetHeight;
+      const t2 = performance.now();
+      await frame();
+      const t3 = performance.now();
+      steps.push([t1 - t0, t2 - t1, t3 - t2].map(Math.round).join("/"));
+    }
+    result.playheadStep = steps.join(" ");
+    if (window.__viewportDiag) {
+      // Diagnostics: the same playhead steps with parts of the page taken away.
+      const variants = {
+        "as is": "",
+        "no timeline": '[data-testid="timeline-panel"] { display: none !important }',
+        "no lane canvas": '[data-testid="timeline-lane-canvas"] { display: none !important }',
+        "lane canvas own layer": '[data-testid="timeline-lane-canvas"] { will-change: transform }',
+        "lane canvas 1 px": '[data-testid="timeline-lane-canvas"] { width: 1px !important; height: 1px !important }',
+        "playhead line own layer": '[data-testid="timeline-playhead-line"] { will-change: transform }',
+        "no playhead line/head": '[data-testid="timeline-playhead-line"], [data-testid="timeline-ruler-head"] { display: none !important }',
+      };
+      result.diag = {};
+      for (const [name, css] of Object.entries(variants)) {
+        const style = document.createElement("style");
+        style.textContent = css;
+        document.head.append(style);
+        await wait(1500);
+        const out = [];
+        for (let i = 1; i <= 6; i++) {
+          const t0 = performance.now();
+          editor.getState().setPlayhead(i * 0.07);
+          await new Promise((r) => setTimeout(r, 0));
+          const t1 = performance.now();
+          await frame();
+          out.push(`${Math.round(t1 - t0)}/${Math.round(performance.now() - t1)}`);
+        }
+        result.diag[name] = out.join(" ");
+        style.remove();
+      }
+    }
+    canvas.style.visibility = "hidden";
+    editor.getState().setPlaying(true);
+    result.displayFramesPlayingNoCanvas = await cadence();
+    editor.getState().setPlaying(false);
+    canvas.style.visibility = "";
+    await wait(1000);
+
+    // Playback: 5 s from the start, loop on.
+    editor.getState().setPlayhead(0);
+    await wait(500);
+    const before = draws.length;
+    // Display frames while playing, for the trace (VIEWPORT_TRACE=1).
+    const ticks = [];
+    let ticking = true;
+    const tick = (at) => {
+      ticks.push({ at, now: performance.now() });
+      if (ticking) requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);
+    const playStart = performance.now();
+    editor.getState().setPlaying(true);
+    await wait(5000);
+    const playEnd = performance.now();
+    ticking = false;
+    const played = editor.getState().playhead;
+    editor.getState().setPlaying(false);
+    const during = draws.filter((d) => d.end >= playStart && d.end < playEnd);
+    // Frames whose playhead field shows another time than the frame before.
+    const fieldMoved = during.filter((d, i) => i > 0 && d.playhead !== during[i - 1].playhead).length;
+    result.playback = {
+      fps: (drawsBetween(playStart, playEnd) / ((playEnd - playStart) / 1000)),
+      frames: draws.length - before,
+      playheadAfter: played,
+      fieldUpdates: `${fieldMoved} of ${Math.max(0, during.length - 1)}`,
+      trace: [
+        ...ticks.map((k) => ({ at: Math.round(k.now - playStart), what: "display frame" })),
+        ...during.map((d) => ({
+          at: Math.round(d.start - playStart),
+          what: `draw ${Math.round(d.end - d.start)} ms at ${d.width}x${d.height}`,
+        })),
+      ].sort((a, b) => a.at - b.at),
+    };
+    await wait(1500);
+
+    // Edit to paint: the first device selected, its "Escala" field clicked, then the up arrow
+    // pressed on the real keyboard; from the key-down to the first display frame after the draw
+    // that shows the new scale.
+    editor.getState().select(editor.getState().project.devices[0].id);
+    await wait(1500);
+    const label = [...document.querySelectorAll("span")].find((s) => s.textContent === "Escala" || s.textContent === "Scale");
+    const input = label?.parentElement?.querySelector("input");
+    if (!input) throw new Error("no Escala field in the inspector");
+    await action("click", screenPoint(input));
+    await until(() => document.activeElement === input, 5000, "the Escala field's focus");
+    const times = [];
+    for (let i = 0; i < 9; i++) {
+      await wait(800);
+      let pressed = null;
+      let changedAt = null;
+      const onKey = (e) => {
+        if (e.key === "ArrowUp" && pressed === null) pressed = e.timeStamp || performance.now();
+      };
+      window.addEventListener("keydown", onKey, true);
+      const scale0 = editor.getState().project.devices[0].scale;
+      const unsubscribe = editor.subscribe((s) => {
+        if (changedAt === null && s.project.devices[0].scale !== scale0) changedAt = performance.now();
+      });
+      await action("key", "Up");
+      try {
+        await until(() => changedAt !== null && draws.some((d) => d.start >= changedAt), 10000, "the edit's frame");
+        await frame();
+        times.push(performance.now() - pressed);
+      } finally {
+        window.removeEventListener("keydown", onKey, true);
+        unsubscribe();
+      }
+    }
+    result.editToPaint = times;
+    // What a full-quality draw of this scene costs now, for the report.
+    await wait(1000);
+    const costs = [];
+    for (let i = 0; i < 5; i++) {
+      const s = performance.now();
+      t.registry.state.renderNow();
+      costs.push(performance.now() - s);
+      await wait(100);
+    }
+    result.fullFrameMs = costs.sort((a, b) => a - b)[2];
+    return result;
+  }
+
+  measure().then(
+    (result) => post("__result", { ok: true, result }),
+    (e) => post("__result", { ok: false, error: String(e && e.stack ? e.stack : e) }),
+  );
+  void log;
+})();

@@ -1,0 +1,2 @@
+// The undo notice's public entry.
+export { HistoryNotice } from "./HistoryNotice";
