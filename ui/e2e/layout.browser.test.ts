@@ -1,16 +1,20 @@
 // Labels in a small desktop window (1360 × 768) with a tall 9:16 frame, in both languages:
 // nothing the user reads to find a control may be cut off with an ellipsis.
 import type { Browser } from "playwright-core";
+import { mkdirSync } from "node:fs";
+import { resolve } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { launchChromium } from "./helpers/chromium";
-import { startPreviewServer, type TestServer } from "./helpers/server";
+import { startPreviewServer, UI_ROOT, type TestServer } from "./helpers/server";
 
 let server: TestServer;
 let browser: Browser;
+const shots = resolve(UI_ROOT, "../build/screenshots");
 
 beforeAll(async () => {
   server = await startPreviewServer();
   browser = await launchChromium();
+  mkdirSync(shots, { recursive: true });
 });
 
 afterAll(async () => {
@@ -42,6 +46,7 @@ describe("labels at 1360 × 768 with a 9:16 frame", () => {
     })()`);
     await page.getByTestId("frame-format-pill").waitFor();
     await page.waitForTimeout(300);
+    await page.screenshot({ path: resolve(shots, `layout-1360-${locale}.png`) });
     expect(await page.evaluate<string[]>(CUT)).toEqual([]);
     // The camera's rows ("Campo de visão") show with nothing selected.
     await page.evaluate(`window.__pravelinTest.editor.getState().select(null)`);
