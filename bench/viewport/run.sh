@@ -5,6 +5,11 @@
 # the frames drawn in 5 idle seconds. Each run also prints how often the playhead field changed
 # between the frames shown and what one full-quality frame costs. The last line:
 #   viewport: playback-1 <fps> fps, playback-4 <fps> fps, edit-to-paint <ms> ms, idle <frames> frames
+# For finding where a frame's time goes: VIEWPORT_TRACE=1 prints every draw and display frame of
+# the playback, the display frames a second idle and with the 3D canvas hidden, and what one
+# playhead change costs (React, then style and layout, then until the next display frame);
+# VIEWPORT_DIAG=1 adds the same playhead changes with parts of the page taken away;
+# VIEWPORT_ONLY=playback-1 (or playback-4) runs one example.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 pravelin=${PRAVELIN_BIN:-build/shell/pravelin}

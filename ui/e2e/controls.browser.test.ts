@@ -185,8 +185,15 @@ describe("other controls", () => {
       .click();
     expect(await state<boolean>("s.project.devices[0].clay")).toBe(true);
 
-    await page.getByRole("combobox", { name: "Fundo" }).click();
+    // By CSS: while the list is open the rest of the page is hidden from role queries.
+    const select = page.locator('[role="combobox"][aria-label="Fundo"]');
+    expect(await select.getAttribute("title")).toBe("Fundo");
+    await select.click();
+    await page.getByRole("option", { name: "Cor sólida" }).waitFor();
+    // Its tooltip would sit over the list's first item.
+    expect(await select.getAttribute("title")).toBeNull();
     await page.getByRole("option", { name: "Cor sólida" }).click();
+    await expect.poll(() => select.getAttribute("title")).toBe("Fundo");
     expect(await state<string>("s.project.background.type")).toBe("color");
     expect(await steps()).toEqual(["keyframe", "clay", "fundo"]);
 

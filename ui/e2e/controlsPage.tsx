@@ -130,6 +130,7 @@ function CameraPanel() {
       </Row>
       <Select
         label={t("Fundo")}
+        title={t("Fundo")}
         value={background.type}
         options={BACKGROUND_TYPES.map(([value, label]) => ({ value, label: t(label) }))}
         onChange={(type) => setBackground(backgroundOfType(type, background))}

@@ -3,7 +3,9 @@
 // frame read back through a pixel buffer with the background laid under it);
 // they must stay equal to the reference rendering: every shipped example at
 // its first, middle and last frames, at the examples' own 1920 x 1080, in
-// Chromium with SwiftShader at full quality.
+// Chromium with SwiftShader at full quality. The live viewport takes the same
+// shadow paths: its still frames (once the frame budget has drawn full quality)
+// at the first and last times must equal the reference drawn at the canvas's size.
 import type { Browser, Page } from "playwright-core";
 import { launchChromium, WEBGL_ARGS } from "./helpers/chromium";
 import { startPreviewServer, type TestServer } from "./helpers/server";
@@ -47,6 +49,8 @@ interface Outcome {
   redrawn: boolean[];
   /** The first reference frame drawn again at the end, against the first time: the scene held still. */
   steady: FrameDiff;
+  /** The live viewport's still frames at the first and last times against the reference at its size. */
+  live: { time: number; size: string; diff: FrameDiff }[];
 }
 
 /** Opens a project, waits for its scene, and draws the three frames in both modes. */
@@ -63,10 +67,19 @@ function compare(project: unknown): Promise<Outcome> {
     const t = (
       window as unknown as {
         __pravelinTest: {
-          editor: { getState: () => { loadProject: (p: unknown) => void } };
+          editor: {
+            getState: () => {
+              loadProject: (p: unknown) => void;
+              setPlayhead: (t: number) => void;
+              select: (id: string | null) => void;
+            };
+          };
+          liveFrames: { drawn: number; full: boolean };
           document: { getState: () => { leaveHome: () => void } };
           registry: {
-            state: { gl: { shadowMap: { autoUpdate: boolean } } } | null;
+            state: {
+              gl: { shadowMap: { autoUpdate: boolean }; domElement: HTMLCanvasElement };
+            } | null;
             bounds: Map<string, unknown>;
             screens: Map<string, { texture: { image: unknown } }>;
           };
@@ -146,11 +159,53 @@ function compare(project: unknown): Promise<Outcome> {
     const exported = await draw(false, times);
     const again = await draw(true, [times[0]]);
     const first = reference[0].pixels;
+
+    // The live viewport's still frames against the reference drawn at the live canvas's size.
+    const readSized = (c: HTMLCanvasElement, cw: number, ch: number) => {
+      const r = document.createElement("canvas");
+      r.width = cw;
+      r.height = ch;
+      const g = r.getContext("2d", { willReadFrequently: true })!;
+      g.drawImage(c, 0, 0);
+      return new Uint8Array(g.getImageData(0, 0, cw, ch).data.buffer);
+    };
+    const live: { time: number; size: string; diff: FrameDiff }[] = [];
+    t.editor.getState().select(null);
+    for (const time of [times[0], times[2]]) {
+      t.editor.getState().setPlayhead(time);
+      // Still: the last frame drawn at full quality and nothing drawn since for a while.
+      let drawn = -1;
+      let quietSince = performance.now();
+      for (;;) {
+        await sleep(100);
+        if (t.liveFrames.drawn !== drawn) {
+          drawn = t.liveFrames.drawn;
+          quietSince = performance.now();
+        } else if (t.liveFrames.full && performance.now() - quietSince > 500) break;
+      }
+      const canvas = t.registry.state!.gl.domElement;
+      const cw = canvas.width;
+      const ch = canvas.height;
+      const shown = readSized(canvas, cw, ch);
+      t.setRenderReference(true);
+      const fr = t.createFrameRenderer(p, cw, ch);
+      let drawnRef: Uint8Array;
+      try {
+        await fr.prepareAt(time);
+        fr.renderAt(time);
+        drawnRef = readSized(t.registry.state!.gl.domElement, cw, ch);
+      } finally {
+        fr.dispose();
+        t.setRenderReference(false);
+      }
+      live.push({ time, size: `${cw}x${ch}`, diff: t.frameDiff(drawnRef, shown, cw, ch) });
+    }
     return {
       times,
       diffs: times.map((_, i) => t.frameDiff(reference[i].pixels, exported[i].pixels, w, h)),
       redrawn: exported.map((f) => f.redrawn),
       steady: t.frameDiff(first, again[0].pixels, w, h),
+      live,
     };
   }, project);
 }
@@ -187,6 +242,14 @@ describe.skipIf(!hasModels)("exported frames against the reference rendering", (
         }
         expect(d.maxOffEdge, at).toBeLessThanOrEqual(MAX_OFF_EDGE);
       });
+      for (const { time, size, diff } of outcome.live) {
+        const at = `${name}, live still frame at ${time.toFixed(3)} s (${size})`;
+        console.info(`${at}: PSNR ${diff.psnr.map(db).join("/")} dB, off-edge ${diff.maxOffEdge}`);
+        for (const [c, v] of diff.psnr.entries()) {
+          expect(v, `${at}, channel ${"RGBA"[c]}`).toBeGreaterThanOrEqual(MIN_PSNR_DB);
+        }
+        expect(diff.maxOffEdge, at).toBeLessThanOrEqual(MAX_OFF_EDGE);
+      }
     },
     300_000,
   );

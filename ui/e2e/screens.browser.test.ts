@@ -324,9 +324,13 @@ describe("recorded sites and the model switch", () => {
 
   it("shows the model picker with groups and the current model highlighted", async () => {
     const page = await openEditor();
-    await page.getByTestId("device-model-pill").click();
+    const pill = page.getByTestId("device-model-pill");
+    expect(await pill.getAttribute("title")).toBe("Modelo do aparelho");
+    await pill.click();
     const picker = page.getByTestId("model-picker");
     await picker.waitFor();
+    // A tooltip left on the pill would cover the picker's first row.
+    expect(await pill.getAttribute("title")).toBeNull();
     expect(await picker.getByRole("heading").allTextContents()).toEqual([
       "Telefones",
       "Tablets",
@@ -351,9 +355,11 @@ describe("frame-format picker", () => {
     await hook(page, `s.setAspectRatio("16:9");`);
     await expect.poll(() => pill.textContent()).toBe("Tela 16:9");
 
+    expect(await pill.getAttribute("title")).toBe("Formato do quadro");
     await pill.click();
     const menu = page.getByTestId("frame-format-menu");
     await menu.waitFor();
+    expect(await pill.getAttribute("title")).toBeNull();
     expect(await menu.getByRole("option").allTextContents()).toEqual([
       "16:9Tela",
       "4:3Tela",
@@ -374,5 +380,6 @@ describe("frame-format picker", () => {
     expect(await lastHistory(page)).toBe("formato do quadro");
     await expect.poll(() => pill.textContent()).toBe("Quadrado");
     expect(await menu.count()).toBe(0);
+    expect(await pill.getAttribute("title")).toBe("Formato do quadro");
   });
 });

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import * as RadixSelect from "@radix-ui/react-select";
 import { Check, ChevronDown } from "lucide-react";
 import { editorStore } from "../../model/editorStore";
@@ -28,7 +28,10 @@ export interface SelectProps<T extends string> {
   disabled?: boolean;
 }
 
-/** A 30 px drop-down row. Choosing the value already chosen changes nothing. */
+/**
+ * A 30 px drop-down row. Choosing the value already chosen changes nothing. Its tooltip is
+ * dropped while the list is open: it would otherwise sit over the list's first item.
+ */
 export function Select<T extends string>({
   value,
   options,
@@ -38,6 +41,7 @@ export function Select<T extends string>({
   title,
   disabled,
 }: SelectProps<T>) {
+  const [open, setOpen] = useState(false);
   const choose = (next: string) => {
     const chosen = next as T;
     if (chosen === value) return;
@@ -46,11 +50,17 @@ export function Select<T extends string>({
     else onChange(chosen);
   };
   return (
-    <RadixSelect.Root value={value} onValueChange={choose} disabled={disabled}>
+    <RadixSelect.Root
+      value={value}
+      onValueChange={choose}
+      disabled={disabled}
+      open={open}
+      onOpenChange={setOpen}
+    >
       <RadixSelect.Trigger
         className={label !== undefined ? `${styles.trigger} ${styles.labelled}` : styles.trigger}
         aria-label={label ?? title}
-        title={title}
+        title={open ? undefined : title}
       >
         {label !== undefined && <span className={styles.label}>{label}</span>}
         <span className={styles.value}>

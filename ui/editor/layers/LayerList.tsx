@@ -1,5 +1,5 @@
 import { Copy, Eye, EyeOff, Lock, LockOpen, Smartphone, Trash2 } from "lucide-react";
-import { useRef, useState, type DragEvent } from "react";
+import { useRef, useState, type DragEvent, type ReactNode } from "react";
 import { useEditorStore, useShallow } from "../../bindings/stores";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
@@ -61,35 +61,46 @@ function RowStates({ device }: { device: Device }) {
   const lock = useAction("toggleLock", device.id);
   const hidden = device.visible === false;
   const locked = device.locked === true;
-  const visibilityTitle = hidden ? t("Mostrar") : t("Ocultar");
-  const lockTitle = locked ? t("Destravar") : t("Travar");
   return (
     <span className={css.rowStates} onClick={stopClick}>
-      <button
-        type="button"
-        className={css.stateButton}
-        data-on={locked || undefined}
-        title={lockTitle}
-        aria-label={lockTitle}
-        aria-pressed={locked}
-        onClick={lock.run}
-        data-testid="layer-lock"
-      >
-        {locked ? <Lock size={13} /> : <LockOpen size={13} />}
-      </button>
-      <button
-        type="button"
-        className={css.stateButton}
-        data-on={hidden || undefined}
-        title={visibilityTitle}
-        aria-label={visibilityTitle}
-        aria-pressed={hidden}
-        onClick={visibility.run}
-        data-testid="layer-visibility"
-      >
-        {hidden ? <EyeOff size={13} /> : <Eye size={13} />}
-      </button>
+      <StateToggle
+        on={locked}
+        title={locked ? t("Destravar") : t("Travar")}
+        run={lock.run}
+        testId="layer-lock"
+        icon={locked ? <Lock size={13} /> : <LockOpen size={13} />}
+      />
+      <StateToggle
+        on={hidden}
+        title={hidden ? t("Mostrar") : t("Ocultar")}
+        run={visibility.run}
+        testId="layer-visibility"
+        icon={hidden ? <EyeOff size={13} /> : <Eye size={13} />}
+      />
     </span>
+  );
+}
+
+function StateToggle(props: {
+  on: boolean;
+  title: string;
+  run(): void;
+  testId: string;
+  icon: ReactNode;
+}) {
+  return (
+    <button
+      type="button"
+      className={`${css.rowButton} ${css.stateButton}`}
+      data-on={props.on || undefined}
+      title={props.title}
+      aria-label={props.title}
+      aria-pressed={props.on}
+      onClick={props.run}
+      data-testid={props.testId}
+    >
+      {props.icon}
+    </button>
   );
 }
 

@@ -59,7 +59,8 @@ export function DeviceModelSwitch() {
       <button
         type="button"
         className={styles.pill}
-        title={t("Modelo do aparelho")}
+        // No tooltip while the picker is open: it would cover the picker's first row.
+        title={open ? undefined : t("Modelo do aparelho")}
         aria-label={t("Modelo do aparelho")}
         data-testid="device-model-pill"
         onClick={() => setOpen(true)}

@@ -54,7 +54,8 @@ export function FrameFormatPicker() {
         ref={setReference}
         type="button"
         className={styles.pill}
-        title={t("Formato do quadro")}
+        // No tooltip while the menu is open: it would cover the menu's first row.
+        title={open ? undefined : t("Formato do quadro")}
         aria-label={t("Formato do quadro")}
         aria-expanded={open}
         data-testid="frame-format-pill"
