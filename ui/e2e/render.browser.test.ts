@@ -721,4 +721,27 @@ describe.skipIf(!hasModels)("scene rendering", () => {
       page.off("pageerror", onError);
     }
   });
+
+  it("leaves the selected device's gizmo out of exported frames", async () => {
+    const page = await editor();
+    const plain = await frame(page, 320, 180);
+    // The gizmo belongs to the live view: selecting the device leaves the frame as it was.
+    await page.evaluate(() => {
+      const s = (
+        window as unknown as {
+          __pravelinTest: {
+            editor: {
+              getState: () => {
+                project: { devices: { id: string }[] };
+                select: (id: string) => void;
+              };
+            };
+          };
+        }
+      ).__pravelinTest.editor.getState();
+      s.select(s.project.devices[0].id);
+    });
+    await page.waitForTimeout(500);
+    expect(await frame(page, 320, 180)).toEqual(plain);
+  });
 });

@@ -20,7 +20,7 @@
 
 namespace pravelin {
 
-// In the order they are registered: EncoderState, Pending, Job.
+// The states the commands work on, owned for the whole run.
 struct ManagedStates {
   explicit ManagedStates(const std::vector<std::string>& args) : job(novo(args)) {}
   EncoderState encoder;

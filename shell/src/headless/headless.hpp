@@ -2,13 +2,6 @@
 // headless. The shell keeps the job until the page asks for it ("export_job",
 // once), and ends the application when the page reports the outcome
 // ("export_done": a result line on standard output, exit status 0 or 1).
-//
-// How the shell wires it up:
-//
-//   // at start-up, before any window exists:
-//   static pravelin::Job job = pravelin::novo(argc, argv);
-//   ...
-//   pravelin::register_headless_commands(table, ctx, job);  // uses ctx.exit_app
 #pragma once
 
 #include <cstdint>

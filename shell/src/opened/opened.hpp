@@ -3,15 +3,6 @@
 // collects it with "pending_open". Each hand-over emits "file-opened" (null
 // payload) so a page that is already listening collects it at once; a file
 // that arrives before the page listens is not lost.
-//
-// How the shell wires it up:
-//
-//   static pravelin::Pending pending;
-//   pravelin::register_opened_commands(table, ctx, pending);
-//   // in the set-up hook, once the windows exist:
-//   pravelin::from_args(std::vector<std::string>(argv, argv + argc), pending, ctx);
-//   // for the desktop's request to open documents (GApplication "open"):
-//   pravelin::from_urls({<each file's URI>}, pending, ctx);
 #pragma once
 
 #include <mutex>

@@ -240,6 +240,11 @@ export interface ViewportInsets {
 
 /** The row above the frame that holds its buttons. */
 export const ABOVE_FRAME_ROW = 40;
+/**
+ * The least width of that row: room for both pickers and the export button at full size. A
+ * narrow (tall) frame gets a row wider than itself, centred on it, rather than pills cut short.
+ */
+export const ABOVE_FRAME_MIN_WIDTH = 560;
 
 /**
  * The stage: the frame at the project's aspect inside the window less `insets` (the room the
@@ -263,6 +268,7 @@ export function Viewport({
   const fitted = fit && { width: Math.floor(fit.width), height: Math.floor(fit.height) };
   if (fitted && (fitted.width !== kept.width || fitted.height !== kept.height)) setKept(fitted);
   const frame = fitted ?? kept;
+  const aboveWidth = Math.max(frame.width, Math.min(area.width, ABOVE_FRAME_MIN_WIDTH));
   const [stage, setStage] = useState<HTMLDivElement | null>(null);
   const [grabbing, setGrabbing] = useState(false);
   const tool = useInterfaceStore((s) => s.tool);
@@ -289,9 +295,9 @@ export function Viewport({
           data-testid="above-frame"
           style={{
             position: "absolute",
-            left: (area.width - frame.width) / 2,
+            left: (area.width - aboveWidth) / 2,
             top: (area.height - frame.height) / 2 - ABOVE_FRAME_ROW,
-            width: frame.width,
+            width: aboveWidth,
             height: ABOVE_FRAME_ROW,
             display: "flex",
             alignItems: "center",

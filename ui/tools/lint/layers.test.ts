@@ -51,6 +51,9 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ["model/stores/slices/x.ts", `import "../commit";`, "no-restricted-imports"],
     ["model/stores/x.ts", `import "./commit";`, "no-restricted-imports"],
     ["model/x.ts", `import "./stores/commit.ts";`, "no-restricted-imports"],
+    // Another panel is reached through its index only.
+    ["editor/layers/x.tsx", `import "../actions/useAction";`, "no-restricted-imports"],
+    ["editor/App.tsx", `import "./timeline/Timeline";`, "no-restricted-imports"],
   ])("%s may not `%s`", async (file, code, rule) => {
     expect(await ruleIds(file, code)).toContain(rule);
   });
@@ -67,6 +70,8 @@ describe("layering rules", { timeout: 60_000 }, () => {
     ],
     ["model/edits.ts", `import "./stores/commit";`],
     ["bindings/x.ts", `import { useStore } from "zustand";\nexport const s = useStore;`],
+    ["editor/layers/x.tsx", `import "../actions";\nimport "./rowModel";`],
+    ["editor/App.tsx", `import "./timeline";`],
   ])("%s may `%s`", async (file, code) => {
     expect(await ruleIds(file, code)).toEqual([]);
   });
