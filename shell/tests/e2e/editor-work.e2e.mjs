@@ -182,6 +182,14 @@ async function main() {
   await check("copies get their own names", new Set(names3).size === 3, names3.join(" | "));
   await check("a device is hidden for the picture", devices().filter((d) => d.visible === false).length === 1, devices().map((d) => d.name + ":" + d.visible).join(" | "));
 
+  // Undo names the step it took back in a short notice (here: showing the hidden device again).
+  await action("key", "ctrl+z");
+  let notice;
+  const named = (n) => n && /^(Desfeito: visibilidade|Undone: visibility)$/.test(n.textContent);
+  await until(() => named((notice = document.querySelector('[data-testid="history-notice"]'))), 10000);
+  await action("screenshot", "undo-notice.png");
+  await check("undo shows a notice naming the step", named(notice) && devices().every((d) => d.visible !== false), notice && notice.textContent);
+
   // A scene family on this project asks first; Cancel keeps everything.
   await action("click", at([...document.querySelectorAll('[role="tab"]')].find((b) => /Aparelhos|Devices/.test(b.textContent))));
   await until(() => document.querySelector('[data-testid="catalogue"]'), 5000);
@@ -257,8 +265,8 @@ export default {
         detail: JSON.stringify(draft),
       },
       {
-        name: "screenshots of the layer list and of the scene question were saved",
-        ok: taken.length === 2 && taken.every((f) => existsSync(f) && statSync(f).size > 0),
+        name: "screenshots of the layer list, the undo notice and the scene question were saved",
+        ok: taken.length === 3 && taken.every((f) => existsSync(f) && statSync(f).size > 0),
         detail: taken.join(", "),
       },
     ];

@@ -18,7 +18,13 @@ export function HistoryNotice() {
   }, [notice]);
   if (!notice) return null;
   return (
-    <div key={notice.serial} className={css.notice} role="status" aria-live="polite">
+    <div
+      key={notice.serial}
+      className={css.notice}
+      role="status"
+      aria-live="polite"
+      data-testid="history-notice"
+    >
       {noticeText(notice, t)}
     </div>
   );
