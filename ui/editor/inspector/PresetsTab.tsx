@@ -2,7 +2,12 @@ import { Play } from "lucide-react";
 import { useEditorStore } from "../../bindings/stores";
 import { undoable } from "../../model/edits";
 import { editorStore } from "../../model/editorStore";
-import { animPresets, presetPreviewUrl } from "../../model/presets";
+import {
+  animPresets,
+  presetPreviewUrl,
+  presetStillFrame,
+  PREVIEW_FRAMES,
+} from "../../model/presets";
 import { useTranslate } from "../language";
 import css from "./PresetsTab.module.css";
 
@@ -22,7 +27,10 @@ export function PresetsTab() {
           <div key={preset.id} className={css.row}>
             <div
               className={css.preview}
-              style={{ backgroundImage: `url("${presetPreviewUrl(preset.id)}")` }}
+              style={{
+                backgroundImage: `url("${presetPreviewUrl(preset.id)}")`,
+                backgroundPosition: `${(presetStillFrame(preset) / (PREVIEW_FRAMES - 1)) * 100}% 0`,
+              }}
               aria-hidden
             />
             <span className={css.name}>{name}</span>

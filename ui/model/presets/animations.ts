@@ -150,6 +150,36 @@ export function findAnimPreset(id: string): AnimPreset | undefined {
 }
 
 /** Preview strip of a preset: 24 frames side by side. */
+/** Frames in a preset's preview strip. */
+export const PREVIEW_FRAMES = 24;
+
+/** Where the preset's keys put the device at time `t` (0 … 1), eased linearly between keys. */
+function devicePositionAt(keys: readonly PresetDeviceKey[], t: number): Vec3 {
+  const placed = keys.filter((k) => k.position);
+  if (placed.length === 0) return [0, 0, 0];
+  const after = placed.findIndex((k) => k.t >= t);
+  if (after <= 0) return placed[after === 0 ? 0 : placed.length - 1].position!;
+  const [a, b] = [placed[after - 1], placed[after]];
+  const f = (t - a.t) / Math.max(b.t - a.t, 1e-9);
+  return a.position!.map((v, i) => v + (b.position![i] - v) * f) as Vec3;
+}
+
+/**
+ * The frame of the preview strip shown still: the one where the device is nearest its place in
+ * the frame. A preset that brings the device in from outside would otherwise show an empty
+ * picture until it plays.
+ */
+export function presetStillFrame(preset: AnimPreset): number {
+  const keys = preset.aparelho ?? [];
+  let best = 0;
+  let nearest = Infinity;
+  for (let frame = 0; frame < PREVIEW_FRAMES; frame++) {
+    const distance = Math.hypot(...devicePositionAt(keys, frame / (PREVIEW_FRAMES - 1)));
+    if (distance < nearest - 1e-9) [best, nearest] = [frame, distance];
+  }
+  return best;
+}
+
 export function presetPreviewUrl(id: string): string {
   return `/preset-previews/${id}.webp`;
 }

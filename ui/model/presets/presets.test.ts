@@ -12,7 +12,7 @@ import {
 } from "../animation";
 import { translateTo } from "../i18n";
 import { orbitToPose } from "../orbit";
-import { animPresets, findAnimPreset } from "./animations";
+import { animPresets, findAnimPreset, presetStillFrame, PREVIEW_FRAMES } from "./animations";
 import { buildPresetTracks, presetStartCamera, unwrapAngles } from "./build";
 import { allScenePresets, offeredFamilies, scenePresets } from "./scenes";
 
@@ -240,5 +240,16 @@ describe("texts shown for presets, easings and animatable properties", () => {
       ),
     ].filter((text) => !["X", "Y", "Z", "R", "G", "B"].includes(text));
     expect(texts.filter((text) => translateTo("en", text) === text)).toEqual([]);
+  });
+});
+
+describe("a preset's still picture", () => {
+  it.each([
+    ["atravessar", 11],
+    ["subir", PREVIEW_FRAMES - 1],
+    ["tombando", 0],
+    ["chegando-de-longe", 0],
+  ])("%s shows frame %d, with the device in view", (id, frame) => {
+    expect(presetStillFrame(findAnimPreset(id)!)).toBe(frame);
   });
 });
