@@ -4,8 +4,9 @@ import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
 import { importX, createNodeResolver } from "eslint-plugin-import-x";
 
-// three's math, which the pure core may use: no object of a scene, no renderer.
-const THREE_MATH = [
+// three's math, which the pure core may use: no object of a scene, no renderer. The model's
+// own layering test reads the same list.
+export const THREE_MATH = [
   "Box2",
   "Box3",
   "Color",
@@ -59,6 +60,29 @@ const pureCore = (patterns) => ({
     ...patterns,
   ],
 });
+
+/** Files that may reach another editor panel only through its index.ts. */
+function panelEntries(files, deepImport, example) {
+  return {
+    files,
+    ignores: ["editor/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        {
+          paths: [reactZustand],
+          patterns: [
+            {
+              regex: deepImport,
+              message: `Import a panel through its index (${example}), not its files.`,
+            },
+            ...outsideModel,
+          ],
+        },
+      ],
+    },
+  };
+}
 
 export default tseslint.config(
   { ignores: ["dist", "node_modules", "coverage", "public"] },
@@ -183,43 +207,7 @@ export default tseslint.config(
       ],
     },
   },
-  {
-    // A panel folder is used through its index: another folder's files are its own business.
-    files: ["editor/*/*.{ts,tsx}"],
-    ignores: ["editor/**/*.test.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        {
-          paths: [reactZustand],
-          patterns: [
-            {
-              regex: "^\\.\\./(?!\\.)[^/]+/",
-              message: "Import another panel through its index (../panel), not its files.",
-            },
-            ...outsideModel,
-          ],
-        },
-      ],
-    },
-  },
-  {
-    files: ["editor/*.{ts,tsx}"],
-    ignores: ["editor/**/*.test.{ts,tsx}"],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        {
-          paths: [reactZustand],
-          patterns: [
-            {
-              regex: "^\\./[^/]+/",
-              message: "Import a panel through its index (./panel), not its files.",
-            },
-            ...outsideModel,
-          ],
-        },
-      ],
-    },
-  },
+  // A panel folder is used through its index: another folder's files are its own business.
+  panelEntries(["editor/*/*.{ts,tsx}"], "^\\.\\./(?!\\.)[^/]+/", "../panel"),
+  panelEntries(["editor/*.{ts,tsx}"], "^\\./[^/]+/", "./panel"),
 );

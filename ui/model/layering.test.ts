@@ -4,6 +4,7 @@
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { dirname, join, relative, resolve } from "node:path";
 import { describe, expect, it } from "vitest";
+import { THREE_MATH } from "../eslint.config.js";
 
 const root = __dirname;
 
@@ -78,26 +79,7 @@ describe("model layering", () => {
   });
 
   it("takes only maths from three.js", () => {
-    const maths = new Set([
-      "Box2",
-      "Box3",
-      "Color",
-      "Cylindrical",
-      "Euler",
-      "Line3",
-      "MathUtils",
-      "Matrix3",
-      "Matrix4",
-      "Plane",
-      "Quaternion",
-      "Ray",
-      "Sphere",
-      "Spherical",
-      "Triangle",
-      "Vector2",
-      "Vector3",
-      "Vector4",
-    ]);
+    const maths = new Set(THREE_MATH);
     const offenders = files.flatMap((f) =>
       runtimeImports(f)
         .filter((i) => i.from === "three" || i.from.startsWith("three/"))
