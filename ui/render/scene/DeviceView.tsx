@@ -1,6 +1,6 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
-import { Box3, type Group, type Material, type Mesh, type Object3D } from "three";
+import { type Group, type Material, type Mesh, type Object3D } from "three";
 import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
 import { subscribeWallpaperFolder } from "../../model/catalog/wallpapers";
 import type { Device } from "../../model/project";
@@ -11,6 +11,10 @@ import { useImageTexture } from "../textures";
 import { GenericShape } from "./GenericShape";
 import { ModelView, useParsedModel } from "./ModelView";
 import { useScreenTexture } from "./screenTextures";
+import { deviceLocalBox } from "./deviceBox";
+
+// Tests and the test hook measure devices the way the viewport does.
+export { deviceLocalBox };
 
 const DEG = Math.PI / 180;
 
@@ -57,24 +61,6 @@ export function applyOpacity(root: Object3D, value: number): void {
       m.opacity = base.opacity * o;
     }
   });
-}
-
-/** Local bounding box of a device's drawn meshes, in its group's frame. */
-export function deviceLocalBox(group: Object3D): Box3 | null {
-  group.updateWorldMatrix(true, true);
-  const inverse = group.matrixWorld.clone().invert();
-  const box = new Box3();
-  const part = new Box3();
-  group.traverse((o) => {
-    const mesh = o as Mesh;
-    if (!mesh.isMesh || o.userData.helper || o.userData.glass) return;
-    if (!mesh.geometry.boundingBox) mesh.geometry.computeBoundingBox();
-    const b = (mesh as { boundingBox?: Box3 | null }).boundingBox ?? mesh.geometry.boundingBox;
-    if (!b || b.isEmpty()) return;
-    part.copy(b).applyMatrix4(mesh.matrixWorld).applyMatrix4(inverse);
-    box.union(part);
-  });
-  return box.isEmpty() ? null : box;
 }
 
 export function DeviceView({ device }: { device: Device }) {
