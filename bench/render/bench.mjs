@@ -49,8 +49,9 @@ try {
   });
   await page.waitForFunction(() => {
     const t = window.__pravelinTest;
-    const groups = [...t.registry.devices.values()];
-    return groups.length === 3 && groups.every((g) => g.children.length >= 2);
+    // Drawn once each device's extent has been measured from its model.
+    const ids = [...t.registry.devices.keys()];
+    return ids.length === 3 && ids.every((id) => t.registry.bounds.has(id));
   });
   step("three devices drawn");
   const result = await page.evaluate(async (frames) => {

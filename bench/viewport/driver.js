@@ -69,7 +69,8 @@
         t.registry.state &&
         count() > 0 &&
         t.registry.devices.size === count() &&
-        [...t.registry.devices.values()].every((g) => g.children.length >= 2),
+        // Drawn once each device's extent has been measured from its model.
+        [...t.registry.devices.keys()].every((id) => t.registry.bounds.has(id)),
       180000,
       "every device drawn",
     );

@@ -34,8 +34,9 @@ async function run() {
   let t;
   for (;;) {
     t = window.__pravelinTest;
-    const g = t && [...t.registry.devices.values()][0];
-    if (g && g.children.length >= 2 && t.registry.state && document.querySelector('[data-testid="timeline-playhead"]')) break;
+    // A device is drawn once its extent has been measured from its model.
+    const id = t && [...t.registry.devices.keys()][0];
+    if (id !== undefined && t.registry.bounds.has(id) && t.registry.state && document.querySelector('[data-testid="timeline-playhead"]')) break;
     if (Date.now() - started > 150000) {
       await report({ name: "the example's phone is drawn", ok: false, detail: "not after 150 s" });
       return report({ done: true });
