@@ -151,7 +151,9 @@ describe("left panel", () => {
     });
     const menu = page.getByTestId("context-menu");
     await menu.waitFor();
-    await expect.poll(() => menu.getByRole("menuitem").count()).toBe(2);
+    // Add a device, frame every device, select the camera.
+    await expect.poll(() => menu.getByRole("menuitem").count()).toBe(3);
+    expect(await menu.getByRole("menuitem", { name: "Enquadrar tudo" }).count()).toBe(1);
     await menu.getByRole("menuitem", { name: "Adicionar aparelho" }).click();
     expect(await devices(page)).toHaveLength(2);
     await expect.poll(() => menu.count()).toBe(0);
