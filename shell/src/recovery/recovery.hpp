@@ -27,7 +27,9 @@ std::string page_loss_reason(int reason);
 // The headless run's result text when its page dies.
 std::string headless_page_loss(const std::string& reason);
 
-class Recovery {
+// Json members make clang-tidy suspect the implicit constructors; nlohmann::json's null
+// construction does not throw.
+class Recovery {  // NOLINT(bugprone-exception-escape)
  public:
   using Clock = std::chrono::steady_clock;
 
