@@ -18,3 +18,4 @@ export {
   useSceneNumber,
   writeSceneNumber,
 } from "./sceneValues";
+export { NoticeCard, type NoticeCardProps } from "./NoticeCard";

@@ -5,6 +5,7 @@ import {
   pictureProblemsVersion,
   subscribePictureProblems,
 } from "../../render/pictures";
+import { NoticeCard } from "../controls";
 import { useTranslate } from "../language";
 import { pictureLines } from "./pictureLines";
 import { dismissRecovery, lineText, recoveryLines, recoveryStore } from "./recovery";
@@ -31,25 +32,20 @@ function PageLossNotice() {
   const lines = recoveryLines(state);
   if (lines.length === 0) return null;
   return (
-    <aside className={styles.notice} role="alert" data-testid="recovery-notice">
-      <div className={styles.head}>
-        <strong>{t("O editor parou e foi recarregado")}</strong>
-        <button
-          type="button"
-          className={styles.close}
-          title={t("Fechar")}
-          aria-label={t("Fechar")}
-          onClick={dismissRecovery}
-        >
-          ×
-        </button>
-      </div>
+    <NoticeCard
+      className={styles.notice}
+      role="alert"
+      testId="recovery-notice"
+      title={t("O editor parou e foi recarregado")}
+      closeLabel={t("Fechar")}
+      onClose={dismissRecovery}
+    >
       {lines.map((line) => (
         <p key={line.text} className={styles.line}>
           {lineText(line, t)}
         </p>
       ))}
-    </aside>
+    </NoticeCard>
   );
 }
 
@@ -62,25 +58,20 @@ function PictureNotice() {
   const [dismissed, setDismissed] = useState<string | null>(null);
   if (lines.length === 0 || dismissed === key) return null;
   return (
-    <aside className={styles.notice} role="alert" data-testid="picture-notice">
-      <div className={styles.head}>
-        <strong>{t("Imagens que não puderam ser abertas")}</strong>
-        <button
-          type="button"
-          className={styles.close}
-          title={t("Fechar")}
-          aria-label={t("Fechar")}
-          onClick={() => setDismissed(key)}
-        >
-          ×
-        </button>
-      </div>
+    <NoticeCard
+      className={styles.notice}
+      role="alert"
+      testId="picture-notice"
+      title={t("Imagens que não puderam ser abertas")}
+      closeLabel={t("Fechar")}
+      onClose={() => setDismissed(key)}
+    >
       {lines.map((line) => (
         <p key={`${line.where}|${line.name}`} className={styles.line}>
           {t(line.where, { aparelho: line.name })}: {t(line.reason.text, line.reason.params)}
         </p>
       ))}
       <p className={styles.hint}>{t("Essas telas mostram a tela padrão do aparelho.")}</p>
-    </aside>
+    </NoticeCard>
   );
 }

@@ -2,6 +2,7 @@ import { useExportStore } from "../../bindings/stores";
 import { useState } from "react";
 import { flushGravacao } from "../../model/files/document";
 import { installUpdate, restart } from "../../shell";
+import { NoticeCard } from "../controls";
 import { useTranslate } from "../language";
 import { notesPreview, useUpdateOffer } from "./updateWatch";
 import styles from "./UpdateNotice.module.css";
@@ -43,19 +44,14 @@ export function UpdateNotice() {
   };
 
   return (
-    <aside className={styles.notice} role="status" data-testid="update-notice">
-      <div className={styles.head}>
-        <strong>{t("Versão {versao} disponível", { versao: offer.version })}</strong>
-        <button
-          type="button"
-          className={styles.close}
-          title={t("Agora não")}
-          aria-label={t("Agora não")}
-          onClick={() => setDismissed(true)}
-        >
-          ×
-        </button>
-      </div>
+    <NoticeCard
+      className={styles.notice}
+      role="status"
+      testId="update-notice"
+      title={t("Versão {versao} disponível", { versao: offer.version })}
+      closeLabel={t("Agora não")}
+      onClose={() => setDismissed(true)}
+    >
       {offer.notes.trim() && <p className={styles.notes}>{notesPreview(offer.notes)}</p>}
       {failure && <p className={styles.failure}>{failure}</p>}
       <button
@@ -67,6 +63,6 @@ export function UpdateNotice() {
         {installing && <span className={styles.spinner} aria-hidden />}
         {installing ? t("Instalando…") : t("Instalar e reiniciar")}
       </button>
-    </aside>
+    </NoticeCard>
   );
 }
