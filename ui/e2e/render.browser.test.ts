@@ -164,6 +164,21 @@ async function editor(): Promise<Page> {
   });
   await shared.mouse.up();
   await shared.waitForTimeout(300);
+  // Loading the project again loads each screen's picture again: a frame taken before it has
+  // arrived shows a dark screen, and the next one the picture.
+  await shared.waitForFunction(() => {
+    const t = (
+      window as unknown as {
+        __pravelinTest: {
+          editor: { getState: () => { project: { devices: { id: string }[] } } };
+          registry: { screens: Map<string, { texture: unknown }> };
+        };
+      }
+    ).__pravelinTest;
+    return t.editor
+      .getState()
+      .project.devices.every((d) => !!t.registry.screens.get(d.id)?.texture);
+  });
   return shared;
 }
 

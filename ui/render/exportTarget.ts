@@ -150,7 +150,13 @@ function pass(fragmentShader: string, uniforms: RawShaderMaterial["uniforms"]) {
 export function createExportTarget(gl: WebGLRenderer, width: number, height: number): ExportTarget {
   const context = gl.getContext() as WebGL2RenderingContext;
   const samples = Math.min(EXPORT_SAMPLES, context.getParameter(context.MAX_SAMPLES) as number);
-  const scene = new WebGLRenderTarget(width, height, { depthBuffer: true, samples });
+  const scene = new WebGLRenderTarget(width, height, {
+    depthBuffer: true,
+    // Only the colour is read after the frame: resolving the depth samples as well cost the
+    // software rasterizer another full-frame pass (about 5 % of the frame's CPU).
+    resolveDepthBuffer: false,
+    samples,
+  });
   // Drawn as the canvas is drawn (see above), stored as the canvas stores it.
   scene.texture.colorSpace = SRGBColorSpace;
   scene.texture.internalFormat = "RGBA8";
