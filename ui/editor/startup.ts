@@ -19,6 +19,7 @@ import {
 } from "../shell";
 import { recoverFromPageLoss, reportPageSession } from "./recovery";
 import { startUpdateWatch } from "./update";
+import { markStart } from "../render/startMarks";
 
 /** How long after the first mount the shell is told the interface is ready. */
 export const APP_READY_DELAY_MS = 900;
@@ -57,16 +58,19 @@ let readyTimer: ReturnType<typeof setTimeout> | undefined;
 
 /**
  * Starts the duties that belong to the desktop shell; outside it, does
- * nothing. Safe to call from an effect that runs twice: the returned function
- * undoes what has not happened yet.
+ * nothing. A headless run skips what only a user at the window needs. Safe
+ * to call from an effect that runs twice: the returned function undoes what
+ * has not happened yet.
  */
-export function startShellDuties(): () => void {
+export function startShellDuties({ headless = false } = {}): () => void {
   // The document and export stores work in a plain browser too.
   connectFilesAndExport();
+  markStart("interface montada");
   if (started || !inDesktopShell()) return () => {};
   started = true;
-  // Before anything can reach WebCodecs.
-  warmUpMedia();
+  // Before anything can reach WebCodecs. A headless run leaves it to the export, which does
+  // it before its first WebCodecs use: a ProRes or PNG export never sets the media stack up.
+  if (!headless) warmUpMedia();
   setExportShell(desktopExportShell);
   // After a page crash the shell reloaded the interface: reopen what was open, then keep
   // the shell told what is open from here on.
@@ -82,7 +86,8 @@ export function startShellDuties(): () => void {
     await flushGravacao(SESSION_END_THUMBNAIL_MS);
     await exit(1);
   });
-  startUpdateWatch();
+  // A headless run shows no notice and ends with its export.
+  if (!headless) startUpdateWatch();
   readyTimer = setTimeout(() => {
     readyTimer = undefined;
     // The splash falls back on its own timer, so a failure here changes nothing.

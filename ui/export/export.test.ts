@@ -8,7 +8,13 @@ import { highQualityBitrate, movieEncoding } from "./codecs";
 import { exportStore, setFrameRendererFactory, ALPHA_LOST_WARNING } from "./exportStore";
 import { estimateBytes, frameTimes, outputSizeFor } from "./formats";
 import { recentsStore } from "../model/files/lists";
-import { notReadyReason, runHeadlessJob, waitUntilReady, type SceneProbe } from "./headless";
+import {
+  notReadyReason,
+  readExportJob,
+  runHeadlessJob,
+  waitUntilReady,
+  type SceneProbe,
+} from "./headless";
 import { pngEntryName } from "./pngSequence";
 import { saveFilterFor } from "./save";
 import { avcLevel } from "./shellEncoders";
@@ -470,6 +476,31 @@ describe("headless job entry", () => {
       "export_done",
       { ok: false, message: "o destino precisa ser um caminho absoluto: demo.mp4" },
     ]);
+  });
+
+  it("runs the job the page's entry read before mounting, which the shell hands out only once", async () => {
+    const job = { out: "relative.mov", format: "prores", height: 720, fps: 30 };
+    const entry: string[] = [];
+    expect(
+      await readExportJob(async (command) => {
+        entry.push(command);
+        return job;
+      }),
+    ).toEqual(job);
+    expect(entry).toEqual(["export_job"]);
+    // The shell's second answer would be null: the early job is the one run.
+    await runHeadlessJob(shell(null));
+    recentsStore.setState({ paused: false });
+    expect(calls).toEqual([
+      [
+        "export_done",
+        { ok: false, message: "o destino precisa ser um caminho absoluto: relative.mov" },
+      ],
+    ]);
+    // Once only: a later start asks the shell again.
+    calls.length = 0;
+    await runHeadlessJob(shell(null));
+    expect(calls).toEqual([["export_job", undefined]]);
   });
 
   it.each([

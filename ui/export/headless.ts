@@ -24,6 +24,8 @@ import { lastFramePath } from "./prores";
 import { lastShellFramePath } from "./shellEncoders";
 import { lastReadbackMode, setReadbackMode, type ReadbackMode } from "../render/pixelReadback";
 import { resetStageTimes, stageTimesLine, timeStage, waitStage } from "../render/stageTimes";
+import { markStart, startMarksLine } from "../render/startMarks";
+import { liveFrameStats } from "../render/viewport/LiveFrames";
 
 export interface ExportJob {
   out: string;
@@ -147,16 +149,37 @@ export async function waitUntilReady(
   }
 }
 
+/** The job as the page's entry read it, before choosing what to mount; undefined until then. */
+let readEarly: ExportJob | null | undefined;
+
+/**
+ * Asks the shell for its headless job before anything mounts (it hands it out once): a
+ * headless run mounts only the scene. `runHeadlessJob` then runs this job.
+ */
+export async function readExportJob(
+  invoke: (command: string) => Promise<unknown>,
+): Promise<ExportJob | null> {
+  const job = ((await invoke("export_job")) as ExportJob | null) ?? null;
+  readEarly = job;
+  return job;
+}
+
 /** Runs the shell's headless job, if there is one. Started once at start-up. */
 export async function runHeadlessJob(shell: ExportShell = exportShell()): Promise<void> {
   let job: ExportJob | null;
-  try {
-    job = await shell.invoke<ExportJob | null>("export_job");
-  } catch (error) {
-    console.error("[exportação] não foi possível ler o trabalho:", error);
-    return;
+  if (readEarly !== undefined) {
+    job = readEarly;
+    readEarly = undefined;
+  } else {
+    try {
+      job = await shell.invoke<ExportJob | null>("export_job");
+    } catch (error) {
+      console.error("[exportação] não foi possível ler o trabalho:", error);
+      return;
+    }
   }
   if (!job) return;
+  markStart("trabalho lido");
   // The job's project is opened to be rendered, not by the user: it stays out of the recent
   // files. The shell answers this question before the one for the file to open, so the
   // pause comes before that file is remembered.
@@ -184,7 +207,12 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   let message: string | undefined;
   try {
     await waitUntilReady(
-      () => notReadyReason(sceneError),
+      () => {
+        // Each reason to wait, from when it was first seen, for the start's marks.
+        const why = notReadyReason(sceneError);
+        markStart(why === null ? "pronto" : `esperando: ${why}`);
+        return why;
+      },
       job.readyTimeoutMs ?? READY_TIMEOUT_MS,
       () => openingFailure() ?? sceneFailure(),
     );
@@ -219,6 +247,10 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
     store.setFormat(format as ExportFormat);
     store.setResolution(job.height);
     store.setFps(job.fps);
+    markStart("laço");
+    console.info(
+      `[exportação] arranque em ms: ${startMarksLine()}; quadros ao vivo: ${liveFrameStats.drawn}`,
+    );
     console.info(EXPORT_STARTED);
     const started = performance.now();
     await exportStore.getState().runVideo({ path: job.out, frames, preview: false });

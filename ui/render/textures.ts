@@ -8,6 +8,7 @@ import {
 } from "three";
 import { openProjectPicture } from "./pictures";
 import { RenderRegistry } from "./registry";
+import { markStart } from "./startMarks";
 
 /** Screen pictures: sRGB, clamped, mipmapped and trilinear at the renderer's best anisotropy. */
 export function configureScreenTexture(texture: Texture): Texture {
@@ -38,6 +39,7 @@ export function useImageTexture(url: string | undefined, retry?: unknown): Textu
     openProjectPicture(url).then(
       (image) => {
         if (!live) return;
+        markStart(`imagem ${url.split("/").pop()!.slice(0, 40)}`);
         held.current = url;
         setTexture(configureScreenTexture(new Texture(image)));
         RenderRegistry.state?.invalidate();

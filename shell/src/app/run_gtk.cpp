@@ -90,6 +90,9 @@ int run(int argc, char** argv) {
   {
     AppConfig config =
         build_app_config([](const char* name) -> const char* { return g_getenv(name); });
+    if (headless_run(argc, argv)) {
+      use_headless_windows(config);
+    }
     // Before any other thread exists (the service is bound to this one), and
     // gone before a restart replaces the program.
     const auto service = ensure_local_service(

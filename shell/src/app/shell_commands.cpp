@@ -44,6 +44,10 @@ std::optional<int> refuse_headless_job(int argc, char** argv) {
   return std::nullopt;
 }
 
+bool headless_run(int argc, char** argv) {
+  return parse_export_job(std::vector<std::string>(argv, argv + argc)).has_value();
+}
+
 ShellCommands::ShellCommands(ShellContext& ctx, std::shared_ptr<WindowOps> windows, int argc,
                              char** argv)
     : ctx_(ctx), windows_(std::move(windows)) {

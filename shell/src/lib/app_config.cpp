@@ -63,6 +63,15 @@ AppConfig build_app_config(const char* (*getenv_fn)(const char*)) {
   return config;
 }
 
+void use_headless_windows(AppConfig& config) {
+  std::erase_if(config.windows, [](const WindowConfig& w) { return w.label == "splash"; });
+  for (WindowConfig& w : config.windows) {
+    if (w.label == "main") {
+      w.visible = true;
+    }
+  }
+}
+
 std::string page_url(const AppConfig& config, const WindowConfig& window) {
   if (config.dev_url.empty()) {
     return std::string(kEmbeddedOrigin) + window.page;

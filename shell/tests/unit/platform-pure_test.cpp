@@ -179,6 +179,12 @@ TEST(AppConfig, WindowsAndEnvironment) {
   EXPECT_FALSE(build_app_config(getenv_fn).api_base_from_user);
   config = build_app_config(getenv_fn);
   EXPECT_EQ(config.fallback_delay, std::chrono::milliseconds(12000));
+
+  // A headless run: the main window alone, shown from the start.
+  use_headless_windows(config);
+  ASSERT_EQ(config.windows.size(), 1u);
+  EXPECT_EQ(config.windows[0].label, "main");
+  EXPECT_TRUE(config.windows[0].visible);
 }
 
 class RecordingWindows : public WindowOps {

@@ -4,6 +4,7 @@ import { MeshoptDecoder } from "meshoptimizer";
 import { createStore } from "zustand/vanilla";
 import { bindStore } from "../../bindings/bind";
 import type { DeviceModel } from "../../model/catalog";
+import { markStart } from "../startMarks";
 
 export type ParsedModel = GLTF;
 
@@ -81,7 +82,10 @@ export function loadModel(entry: Pick<DeviceModel, "model">): Promise<ParsedMode
   const promessa = (async () => {
     await MeshoptDecoder.ready;
     const bytes = await bytesSource(id);
-    return gltfLoader().parseAsync(bytes, "");
+    markStart(`modelo ${id} recebido`);
+    const parsed = await gltfLoader().parseAsync(bytes, "");
+    markStart(`modelo ${id} lido`);
+    return parsed;
   })().then(
     (gltf) => {
       records.set(id, { estado: "pronto", gltf });

@@ -21,6 +21,7 @@ import {
 } from "../lights";
 import { renderQuality, shadowBlurRadius } from "../quality";
 import { register, RenderRegistry } from "../registry";
+import { markStart } from "../startMarks";
 import { disposeStudio, StudioEnvironment } from "../studio";
 
 const areaTablesReady = new WeakSet<WebGLRenderer>();
@@ -142,12 +143,14 @@ export function Lights({
   const invalidate = useThree((s) => s.invalidate);
 
   useLayoutEffect(() => {
+    markStart("luzes montadas");
     ensureAreaLightTables(gl);
     gl.shadowMap.enabled = true;
     gl.shadowMap.type = VSMShadowMap;
     const generator = new PMREMGenerator(gl);
     const studio = StudioEnvironment();
     const target = generator.fromScene(studio, 0.04);
+    markStart("ambiente gerado");
     scene.environment = target.texture;
     invalidate();
     return () => {

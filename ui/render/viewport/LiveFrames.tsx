@@ -8,6 +8,7 @@ import { editorStore } from "../../model/editorStore";
 import { FRAME_BUDGET, FrameBudget } from "../frameBudget";
 import { livePixelRatio } from "../quality";
 import { RenderRegistry } from "../registry";
+import { markStart } from "../startMarks";
 
 /** What the live viewport has drawn, for tests and benchmarks. */
 export const liveFrameStats = {
@@ -66,7 +67,7 @@ export function LiveFrames() {
     gl.render(scene, camera);
     // The frame's cost: until the page can show the next one.
     requestAnimationFrame(() => budget.cost(plan.level, performance.now() - now));
-    liveFrameStats.drawn++;
+    if (liveFrameStats.drawn++ === 0) markStart("primeiro quadro ao vivo");
     if (!useDeviceShown.getState().shown && [...RenderRegistry.devices.values()].some(holdsMesh))
       useDeviceShown.setState({ shown: true });
     liveFrameStats.full = plan.full;

@@ -9,13 +9,11 @@ import {
   type ReactNode,
 } from "react";
 import useMeasure from "react-use-measure";
-import { NeutralToneMapping, SRGBColorSpace } from "three";
 import { dollyCamera, dollyTowards, orbitAround, panCamera } from "../../model/orbit";
 import { editorStore } from "../../model/editorStore";
 import { beginGesture, createBurst, type Burst } from "../../model/edits";
 import { startDrag } from "../../input/drag";
 import { backgroundIsDrawn } from "../background";
-import { livePixelRatio } from "../quality";
 import { RenderRegistry } from "../registry";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
 import { DevicePicking } from "./DevicePicking";
@@ -31,6 +29,7 @@ import { fitAspect, type FittedBox } from "../../model/layout/fitAspect";
 import { CLICK_TOLERANCE_PX } from "./snapping";
 import { CentreGuides, RotationReadout } from "./overlays";
 import { DropRing, useStageDrop } from "./dropTarget";
+import { sceneCanvasProps, setUpSceneRenderer } from "./sceneCanvas";
 import { isDeviceMenu, stageHandlers } from "./stageHooks";
 
 const ORBIT_DEG_PER_PX = 0.4;
@@ -344,17 +343,8 @@ export function Viewport({
           <Canvas
             data-testid="viewport-canvas"
             frameloop="demand"
-            dpr={livePixelRatio()}
-            shadows="variance"
-            flat={false}
-            gl={{ alpha: true, antialias: true, preserveDrawingBuffer: true }}
-            camera={{ fov: 35, near: 0.1, far: 500, position: [0, 0, 38] }}
-            onCreated={({ gl }) => {
-              gl.setClearColor(0x000000, 0);
-              gl.outputColorSpace = SRGBColorSpace;
-              gl.toneMapping = NeutralToneMapping;
-              gl.toneMappingExposure = 0.6;
-            }}
+            {...sceneCanvasProps()}
+            onCreated={({ gl }) => setUpSceneRenderer(gl)}
             onPointerMissed={(e) => {
               if (e.button === 0 && !panMode()) editorStore.getState().select(null);
             }}

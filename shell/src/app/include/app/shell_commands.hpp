@@ -20,6 +20,9 @@ struct ManagedStates;
 // prints its "erro" line and gives the exit status; nothing otherwise.
 std::optional<int> refuse_headless_job(int argc, char** argv);
 
+// Whether the command line asks for a headless export.
+bool headless_run(int argc, char** argv);
+
 class ShellCommands {
  public:
   // Reads the command line (a headless job is taken from it here, before any window exists).

@@ -58,6 +58,11 @@ struct AppConfig {
 // `getenv` is injectable for tests.
 AppConfig build_app_config(const char* (*getenv_fn)(const char*));
 
+// A headless run has no splash to show: its page starts at once, in a main
+// window shown from the start (a page that is not shown does not lay itself out,
+// and the scene waits for its size).
+void use_headless_windows(AppConfig& config);
+
 // The address a window loads: its page on the embedded origin, or resolved
 // against the development address (the main page is the address itself).
 std::string page_url(const AppConfig& config, const WindowConfig& window);
