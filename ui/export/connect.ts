@@ -10,6 +10,7 @@ import { createDefaultProject, type Project } from "../model/project";
 import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
 import { preloadModels, useModelStatus } from "../render/models/modelFiles";
 import { RenderRegistry } from "../render/registry";
+import { markStart } from "../render/startMarks";
 import { pictureProblem } from "../render/pictures";
 import { translateTo } from "../model/i18n";
 import {
@@ -87,6 +88,12 @@ const liveScene: SceneProbe = {
       if (problem) return `${where}: ${translateTo("pt", problem.text, problem.params)}`;
     }
     return null;
+  },
+  warmUp() {
+    const live = RenderRegistry.state;
+    if (!live) return;
+    live.gl.compile(live.scene, live.camera);
+    markStart("sombreadores compilados");
   },
   loading() {
     const { progress, cached } = useModelStatus.getState();

@@ -53,6 +53,12 @@ export interface SceneProbe {
   loading(): { loaded: number; total: number; item: string | null } | null;
   /** Why a picture the scene needs could not be opened (it never will be), else null. */
   pictureFailure(): string | null;
+  /**
+   * Prepares what the first frame would otherwise prepare itself (compiling the scene's
+   * shaders), while the page is waiting anyway: for pictures still being decoded, or for the
+   * scene to stay ready. Drawing nothing, it changes no picture.
+   */
+  warmUp?(): void;
 }
 
 let probe: SceneProbe = {
@@ -206,11 +212,17 @@ export async function runHeadlessJob(shell: ExportShell = exportShell()): Promis
   let ok = false;
   let message: string | undefined;
   try {
+    let lastReason: string | null | undefined;
     await waitUntilReady(
       () => {
         // Each reason to wait, from when it was first seen, for the start's marks.
         const why = notReadyReason(sceneError);
         markStart(why === null ? "pronto" : `esperando: ${why}`);
+        // Once every device is in the scene, whenever what it holds has changed.
+        if (why !== lastReason && probe.viewportMounted() && probe.deviceGroups().missing === 0) {
+          probe.warmUp?.();
+        }
+        lastReason = why;
         return why;
       },
       job.readyTimeoutMs ?? READY_TIMEOUT_MS,
