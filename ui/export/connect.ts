@@ -12,6 +12,7 @@ import { preloadModels, useModelStatus } from "../render/models/modelFiles";
 import { RenderRegistry } from "../render/registry";
 import { markStart } from "../render/startMarks";
 import { pictureProblem } from "../render/pictures";
+import { siteProblem } from "../render/sites";
 import { translateTo } from "../model/i18n";
 import {
   appDataDir,
@@ -86,6 +87,10 @@ const liveScene: SceneProbe = {
     for (const [where, url] of wanted) {
       const problem = url ? pictureProblem(url) : undefined;
       if (problem) return `${where}: ${translateTo("pt", problem.text, problem.params)}`;
+    }
+    for (const d of visibleDevices()) {
+      const problem = d.media.type === "site" ? siteProblem(d.media.video) : undefined;
+      if (problem) return `tela de ${d.name}: ${problem}`;
     }
     return null;
   },

@@ -2,8 +2,9 @@
 // of waiting out the scene's readiness time: a screen picture with a good header and damaged
 // data (it used to take the page process down, and the run never ended), one too large to decode
 // (it used to export at a peak of gigabytes), a model this release does not know, a media kind it
-// does not know and a remote background (never fetched). The readiness wait is set far beyond
-// the test's own time, so each run can only end for its cause.
+// does not know, a remote background (never fetched) and a recorded site whose video cannot be
+// read (its screen never got a frame, and the run waited out the readiness time). The readiness
+// wait is set far beyond the test's own time, so each run can only end for its cause.
 import { deflateSync, crc32 } from "node:zlib";
 import { mkdirSync } from "node:fs";
 import path from "node:path";
@@ -67,6 +68,10 @@ export default {
     put("model", (p) => (p.devices[0].modelId = "tijolo-9"));
     put("media", (p) => (p.devices[0].media = { type: "hologram" }));
     put("remote", (p) => (p.background = { type: "image", src: "http://127.0.0.1:9/fundo.jpg", blur: 0 }));
+    put("site", (p) => (p.devices[0].media = {
+      type: "site", url: "https://exemplo.test/", width: 390, height: 844, duration: 2,
+      video: `data:video/mp4;base64,${Buffer.alloc(4096, 0x5a).toString("base64")}`,
+    }));
   },
   env: () => ({
     PRAVELIN_DEV_URL: "",
@@ -81,6 +86,7 @@ export default {
       model: "Device model desconhecido: tijolo-9",
       media: "tela de iPhone 17 Pro: tipo de mídia desconhecido: hologram",
       remote: "imagem de fundo: Imagens da internet não são abertas a partir de projetos.",
+      site: "tela de iPhone 17 Pro: A gravação não pôde ser lida",
     };
     const runs = await Promise.all(
       Object.keys(expected).map(async (name) => {

@@ -13,7 +13,7 @@ import { siteFrameCacheFor } from "./siteFrameCache";
 import { uploadShowsPicture } from "./uploadCheck";
 
 export { SiteFrameCache, siteFrameCacheFor, siteInstant, frameKey } from "./siteFrameCache";
-export { SiteScreenTexture } from "./siteTexture";
+export { SiteScreenTexture, siteProblem } from "./siteTexture";
 export { prepareSiteFrames, SiteFrameSwapper } from "./exportFrames";
 export { rememberRecordingBytes } from "./recordingSource";
 export {

@@ -36,6 +36,17 @@ export interface SiteTextureOptions {
 
 const screens = new WeakMap<Texture, SiteScreenTexture>();
 
+/**
+ * Recordings whose frames could not be read, by their video's address, with why. A recording
+ * that fails once always will (its opening is kept), so a headless export can stop at once.
+ */
+const unreadable = new Map<string, string>();
+
+/** Why the frames of the recording at `video` cannot be read, if they cannot. */
+export function siteProblem(video: string): string | undefined {
+  return unreadable.get(video);
+}
+
 /** The site texture behind a registered screen texture, if it is one. */
 export function siteScreenOf(texture: Texture): SiteScreenTexture | undefined {
   return screens.get(texture);
@@ -127,6 +138,9 @@ export class SiteScreenTexture {
           frame = await this.cache.ensure(t);
         } catch (error) {
           console.warn("frame do site falhou:", error);
+          if (!this.disposed) {
+            unreadable.set(this.site.video, error instanceof Error ? error.message : String(error));
+          }
           return;
         }
         if (this.disposed) return;
