@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the pictures the interface ships (model and scene-family turntables, animation preset
-# previews) into ui/public, from the generated model library, with the interface's own strip
+# previews, the studio's pre-filtered environment) into ui/public, from the generated model library, with the interface's own strip
 # renderer in headless Chromium. Skipped while the digest of its inputs matches the stamp left
 # by the last successful run.
 set -euo pipefail
@@ -22,6 +22,6 @@ if [ "$(cat "$stamp" 2>/dev/null)" = "$digest" ]; then
   echo "turntables: pictures up to date"
   exit 0
 fi
-rm -rf "$out/turntables" "$out/preset-previews"
+rm -rf "$out/turntables" "$out/preset-previews" "$out/environment"
 (cd ui && node_modules/.bin/tsx tools/turntables/generate.ts public)
 echo "$digest" >"$stamp"

@@ -6,6 +6,7 @@ import { installTestHook } from "./editor/testHook";
 import { installSiteMedia } from "./render/sites";
 import { mountScreenTabTestHost } from "./editor/screen";
 import { readExportJob } from "./export/headless";
+import { loadBakedEnvironment } from "./render/environmentMap";
 import { markStart } from "./render/startMarks";
 import { inDesktopShell, invoke } from "./shell";
 
@@ -25,7 +26,8 @@ async function isHeadlessRun(): Promise<boolean> {
   }
 }
 
-void isHeadlessRun().then((headless) => {
+// The shipped environment loads while the job is read: the scene's first mount uses it.
+void Promise.all([isHeadlessRun(), loadBakedEnvironment()]).then(([headless]) => {
   createRoot(document.getElementById("root")!).render(
     <StrictMode>{headless ? <HeadlessStage /> : <App />}</StrictMode>,
   );

@@ -1,14 +1,7 @@
 /* eslint-disable react-hooks/immutability -- three.js objects are imperative; this component owns and poses them. */
 import { useThree } from "@react-three/fiber";
 import { useEffect, useLayoutEffect, useMemo } from "react";
-import {
-  Color,
-  DirectionalLight,
-  PMREMGenerator,
-  RectAreaLight,
-  VSMShadowMap,
-  type WebGLRenderer,
-} from "three";
+import { Color, DirectionalLight, RectAreaLight, VSMShadowMap, type WebGLRenderer } from "three";
 import { RectAreaLightUniformsLib } from "three/examples/jsm/lights/RectAreaLightUniformsLib.js";
 import type { Environment, Light } from "../../model/project";
 import {
@@ -22,7 +15,7 @@ import {
 import { renderQuality, shadowBlurRadius } from "../quality";
 import { register, RenderRegistry } from "../registry";
 import { markStart } from "../startMarks";
-import { disposeStudio, StudioEnvironment } from "../studio";
+import { studioEnvironmentMap } from "../environmentMap";
 
 const areaTablesReady = new WeakSet<WebGLRenderer>();
 
@@ -147,17 +140,13 @@ export function Lights({
     ensureAreaLightTables(gl);
     gl.shadowMap.enabled = true;
     gl.shadowMap.type = VSMShadowMap;
-    const generator = new PMREMGenerator(gl);
-    const studio = StudioEnvironment();
-    const target = generator.fromScene(studio, 0.04);
+    const environment = studioEnvironmentMap(gl);
     markStart("ambiente gerado");
-    scene.environment = target.texture;
+    scene.environment = environment.texture;
     invalidate();
     return () => {
-      if (scene.environment === target.texture) scene.environment = null;
-      target.dispose();
-      generator.dispose();
-      disposeStudio(studio);
+      if (scene.environment === environment.texture) scene.environment = null;
+      environment.dispose();
     };
   }, [gl, scene, invalidate]);
 

@@ -12,7 +12,6 @@ import {
   type Mesh,
   NeutralToneMapping,
   PerspectiveCamera,
-  PMREMGenerator,
   RectAreaLight,
   Scene,
   SRGBColorSpace,
@@ -36,7 +35,7 @@ import {
 } from "../lights";
 import { DeviceInstance, unlitScreenMaterial } from "../models/instance";
 import { loadModel } from "../models/modelFiles";
-import { disposeStudio, StudioEnvironment } from "../studio";
+import { studioEnvironmentMap } from "../environmentMap";
 import { STRIP_FRAMES } from "./turntableFrame";
 
 export const FRAME_SIZE = 176;
@@ -86,11 +85,7 @@ export function stripRig(): StripRig {
   ensureAreaLightTables(gl);
 
   const scene = new Scene();
-  const studio = StudioEnvironment();
-  const pmrem = new PMREMGenerator(gl);
-  scene.environment = pmrem.fromScene(studio, 0.04).texture;
-  pmrem.dispose();
-  disposeStudio(studio);
+  scene.environment = studioEnvironmentMap(gl).texture;
   scene.environmentIntensity = ENVIRONMENT_INTENSITY;
   scene.environmentRotation.copy(environmentRotationFor(PREVIEW_LIGHT, 0));
 

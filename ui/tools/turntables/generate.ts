@@ -1,5 +1,5 @@
-// Makes the pictures the interface ships: a turntable strip per model and per scene family and
-// a preview strip per animation preset, drawn by the interface's own strip renderer in headless
+// Makes the pictures the interface ships: a turntable strip per model and per scene family,
+// a preview strip per animation preset and the studio's pre-filtered environment, drawn by the interface's own strip renderer in headless
 // Chromium against the generated model library. Usage: generate.ts <output folder>
 import { mkdirSync, writeFileSync } from "node:fs";
 import { resolve } from "node:path";
@@ -17,10 +17,11 @@ const out = resolve(process.argv[2] ?? resolve(UI, "public"));
 const WORKERS = Number(process.env.TURNTABLE_WORKERS ?? 3);
 const IN_FLIGHT = Number(process.env.TURNTABLE_IN_FLIGHT ?? 2);
 
-type Job = { kind: "model" | "family" | "preset"; id: string; file: string };
+type Job = { kind: "model" | "family" | "preset" | "environment"; id: string; file: string };
 
 const only = process.env.TURNTABLE_ONLY?.split(",");
 const allJobs: Job[] = [
+  { kind: "environment", id: "studio", file: "environment/studio.bin" },
   // Hidden models too: a saved project may still use one.
   ...deviceModels.map((m) => ({
     kind: "model" as const,
@@ -46,6 +47,7 @@ const jobs = (only ? allJobs.filter((j) => only.includes(j.id)) : allJobs).sort(
 const started = performance.now();
 mkdirSync(resolve(out, "turntables"), { recursive: true });
 mkdirSync(resolve(out, "preset-previews"), { recursive: true });
+mkdirSync(resolve(out, "environment"), { recursive: true });
 
 const server = await createServer({
   configFile: resolve(UI, "vite.config.ts"),

@@ -1,5 +1,8 @@
 // Runs inside headless Chromium: draws the shipped pictures with the interface's own strip
-// renderer and hands each back as WebP bytes (base64).
+// renderer and hands each back as WebP bytes (base64), and the studio's environment as its file.
+import { WebGLRenderer } from "three";
+import { encodeBakedEnvironment } from "../../render/bakedEnvironment";
+import { bakeStudioEnvironment } from "../../render/environmentMap";
 import { getDeviceModel, setWallpaperFolder } from "../../model/catalog";
 import { scenePresets } from "../../model/presets";
 import {
@@ -16,7 +19,10 @@ const QUALITY = 0.86;
 
 async function webp(canvas: HTMLCanvasElement): Promise<string> {
   const blob = await canvasToBlob(canvas, "image/webp", QUALITY);
-  const bytes = new Uint8Array(await blob.arrayBuffer());
+  return base64(new Uint8Array(await blob.arrayBuffer()));
+}
+
+function base64(bytes: Uint8Array): string {
   let text = "";
   for (let i = 0; i < bytes.length; i += 0x8000)
     text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
@@ -37,6 +43,14 @@ const api = {
   },
   async preset(id: string): Promise<string> {
     return webp(await renderPresetStripCanvas(id));
+  },
+  async environment(): Promise<string> {
+    const gl = new WebGLRenderer({ canvas: document.createElement("canvas") });
+    try {
+      return base64(encodeBakedEnvironment(bakeStudioEnvironment(gl)));
+    } finally {
+      gl.dispose();
+    }
   },
 };
 
