@@ -19,6 +19,7 @@ import {
   wallpaperFileNames,
   wallpaperModels,
 } from "./index";
+import { wantWallpaper } from "./wallpapers";
 import { brands, releaseYears } from "./brands";
 
 afterEach(() => setWallpaperFolder(null));
@@ -260,6 +261,36 @@ describe("factory wallpapers", () => {
       await finish.promise;
       await Promise.resolve();
       expect(heard).toHaveBeenCalledTimes(2);
+    } finally {
+      stop();
+    }
+  });
+
+  // On a fresh machine the whole folder takes seconds to fetch; a shown screen must not wait.
+  it("asks for a shown screen's wallpaper on its own, once, before or after connecting", async () => {
+    const finishAll = deferred();
+    const sync = vi.fn((names: string[]) =>
+      names.length > 1 ? finishAll.promise : Promise.resolve(1),
+    );
+    const heard = vi.fn();
+    const stop = subscribeWallpaperFolder(heard);
+    try {
+      wantWallpaper("/wallpapers/shown-early.webp");
+      await connectWallpaperFolder(
+        { wallpapersDir: async () => "/data/wallpapers", wallpapersSync: sync, fileUrl: (p) => p },
+        ["shown-early.webp", "shown-later.webp", "other.webp"],
+      );
+      wantWallpaper("/wallpapers/shown-later.webp");
+      wantWallpaper("/wallpapers/shown-later.webp");
+      expect(sync.mock.calls.map(([names]) => names)).toEqual([
+        ["shown-early.webp", "shown-later.webp", "other.webp"],
+        ["shown-early.webp"],
+        ["shown-later.webp"],
+      ]);
+      // Each arrival is heard while the whole folder is still being fetched.
+      await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(3));
+      finishAll.resolve(3);
+      await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(4));
     } finally {
       stop();
     }

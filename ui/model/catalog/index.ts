@@ -131,8 +131,13 @@ export function isArticulated(model: DeviceModel): boolean {
  * to the model's default wallpaper; undefined when there is none or the folder is unknown.
  */
 export function factoryWallpaper(model: DeviceModel, color?: string): string | undefined {
-  const path = (color && model.screensByColor?.[color.toLowerCase()]) || model.defaultScreen;
+  const path = factoryWallpaperPath(model, color);
   return path ? wallpaperUrl(path) : undefined;
+}
+
+/** The catalog path of that wallpaper, known before the folder is. */
+export function factoryWallpaperPath(model: DeviceModel, color?: string): string | undefined {
+  return (color && model.screensByColor?.[color.toLowerCase()]) || model.defaultScreen;
 }
 
 /** Distinct file names of every factory wallpaper, for the shell to fetch. */

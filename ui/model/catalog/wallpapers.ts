@@ -117,6 +117,22 @@ export function wallpaperUrl(path: string): string | undefined {
   return resolver ? resolver(wallpaperFileName(path)) : undefined;
 }
 
+/** Wallpapers a screen shows, asked for on their own ahead of the whole folder. */
+const wanted = new Set<string>();
+let fetchOne: ((name: string) => void) | null = null;
+
+/**
+ * Asks the shell for one factory wallpaper (a path of the catalog) on its own, so a screen that
+ * shows it does not wait for the whole folder's sync on a fresh machine (about 150 files).
+ * Before the folder is connected the name is kept and asked for once it is.
+ */
+export function wantWallpaper(path: string): void {
+  const name = wallpaperFileName(path);
+  if (wanted.has(name)) return;
+  wanted.add(name);
+  fetchOne?.(name);
+}
+
 /** What the start-up needs from the shell to find and fill the wallpaper folder. */
 export interface WallpaperShell {
   /** Absolute path of the wallpaper folder ("wallpapers_dir"). */
@@ -152,10 +168,16 @@ export async function connectWallpaperFolder(
     if (resolver !== resolve) return;
     for (const listener of listeners) listener();
   };
-  try {
-    shell.wallpapersSync([...fileNames]).then(filled, filled);
-  } catch {
-    // A shell that throws synchronously is treated like a failed sync.
-  }
+  const sync = (names: string[]) => {
+    try {
+      shell.wallpapersSync(names).then(filled, filled);
+    } catch {
+      // A shell that throws synchronously is treated like a failed sync.
+    }
+  };
+  sync([...fileNames]);
+  // The shell runs each call on a worker of its own, so these arrive while the rest is fetched.
+  fetchOne = (name) => sync([name]);
+  for (const name of wanted) fetchOne(name);
   return true;
 }

@@ -1,8 +1,8 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { type Group, type Material, type Mesh, type Object3D } from "three";
-import { factoryWallpaper, findDeviceModel } from "../../model/catalog";
-import { subscribeWallpaperFolder } from "../../model/catalog/wallpapers";
+import { factoryWallpaper, factoryWallpaperPath, findDeviceModel } from "../../model/catalog";
+import { subscribeWallpaperFolder, wantWallpaper } from "../../model/catalog/wallpapers";
 import type { Device } from "../../model/project";
 import type { DeviceInstance } from "../models/instance";
 import { modelFileId } from "../models/modelFiles";
@@ -76,6 +76,11 @@ export function DeviceView({ device }: { device: Device }) {
   const folder = useSyncExternalStore(subscribeWallpaperFolder, wallpaperFolderVersion);
   const wallpaper =
     entry && device.media.type === "none" ? factoryWallpaper(entry, device.color) : undefined;
+  const wallpaperFile =
+    entry && device.media.type === "none" ? factoryWallpaperPath(entry, device.color) : undefined;
+  useEffect(() => {
+    if (wallpaperFile) wantWallpaper(wallpaperFile);
+  }, [wallpaperFile]);
   const imageTexture = useImageTexture(
     device.media.type === "image" ? device.media.src : wallpaper,
     wallpaper ? folder : undefined,
