@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the pictures the interface ships (model and scene-family turntables, animation preset
 # previews, the studio's pre-filtered environment) into ui/public, from the generated model
-# library, with the interface's own strip renderer in headless Chromium. Skipped while the digest of its inputs matches the stamp left
-# by the last successful run.
+# library, with the interface's own strip renderer in headless Chromium. Skipped while the
+# digest of its inputs matches the stamp left by the last successful run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=ui/public
