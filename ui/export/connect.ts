@@ -8,7 +8,7 @@ import { configureDocumentStore, watchSystemOpen } from "../model/files/document
 import type { DocumentHost } from "../model/files/host";
 import { createDefaultProject, type Project } from "../model/project";
 import { createFrameRenderer, renderThumbnail } from "../render/frameRenderer";
-import { preloadModels, useModelStatus } from "../render/models/modelFiles";
+import { modelFailure, preloadModels, useModelStatus } from "../render/models/modelFiles";
 import { RenderRegistry } from "../render/registry";
 import { markStart } from "../render/startMarks";
 import { pictureProblem } from "../render/pictures";
@@ -83,6 +83,11 @@ const liveScene: SceneProbe = {
         `tela externa de ${d.name}`,
         d.coverMedia?.type === "image" ? d.coverMedia.src : undefined,
       ]);
+    }
+    for (const d of visibleDevices()) {
+      const model = findDeviceModel(d.modelId);
+      const why = model ? modelFailure(model) : undefined;
+      if (why) return `modelo de ${d.name}: ${why}`;
     }
     for (const [where, url] of wanted) {
       const problem = url ? pictureProblem(url) : undefined;

@@ -51,7 +51,7 @@ export interface SceneProbe {
   screensMissing(): number;
   /** The 3D loader's progress while it is loading, else null. */
   loading(): { loaded: number; total: number; item: string | null } | null;
-  /** Why a picture the scene needs could not be opened (it never will be), else null. */
+  /** Why a model or picture the scene needs could not be opened (it never will be), else null. */
   pictureFailure(): string | null;
   /**
    * Prepares what the first frame would otherwise prepare itself (compiling the scene's
@@ -89,7 +89,8 @@ export function openingFailure(): string | null {
 
 /**
  * Why the opened project can never be drawn (a model or media kind this release does not
- * know, a remote or damaged picture, a frame out of proportion), or null. Waiting cannot help.
+ * know, a model that could not be fetched, a remote or damaged picture, a frame out of
+ * proportion), or null. Waiting cannot help.
  */
 export function sceneFailure(scene: SceneProbe = probe): string | null {
   const doc = documentStore.getState();

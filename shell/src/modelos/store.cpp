@@ -216,8 +216,12 @@ Result<Bytes> Store::model_bytes(const std::string& id) const {
 
   auto manifest = fetch_manifest();
   if (!manifest) {
-    // Why the service failed is not reported: the local copy decides.
+    // The local copy decides; why the service failed matters only when there is none.
+    const std::string service_error = manifest.error();
     manifest = manifest_from_disk();
+    if (!manifest && !exists_entry(*dir / kManifestFile)) {
+      return fail("sem acesso ao acervo (" + service_error + ") e nenhum manifesto guardado");
+    }
     if (!manifest) return fail(manifest.error());
   }
   auto entry = std::find_if(manifest->begin(), manifest->end(),

@@ -3,7 +3,9 @@
 // data (it used to take the page process down, and the run never ended), one too large to decode
 // (it used to export at a peak of gigabytes), a model this release does not know, a media kind it
 // does not know, a remote background (never fetched) and a recorded site whose video cannot be
-// read (its screen never got a frame, and the run waited out the readiness time). The readiness
+// read (its screen never got a frame, and the run waited out the readiness time), and a model
+// that cannot be fetched (no model service, nothing cached: the run waited, then blamed the
+// screen's missing wallpaper). The readiness
 // wait is set far beyond the test's own time, so each run can only end for its cause.
 import { deflateSync, crc32 } from "node:zlib";
 import { mkdirSync } from "node:fs";
@@ -72,6 +74,7 @@ export default {
       type: "site", url: "https://exemplo.test/", width: 390, height: 844, duration: 2,
       video: `data:video/mp4;base64,${Buffer.alloc(4096, 0x5a).toString("base64")}`,
     }));
+    put("unfetched", () => {});
   },
   env: () => ({
     PRAVELIN_DEV_URL: "",
@@ -87,11 +90,14 @@ export default {
       media: "tela de iPhone 17 Pro: tipo de mídia desconhecido: hologram",
       remote: "imagem de fundo: Imagens da internet não são abertas a partir de projetos.",
       site: "tela de iPhone 17 Pro: A gravação não pôde ser lida",
+      unfetched: "modelo de iPhone 17 Pro: ",
     };
+    // Nothing listens there, and the run's home has no model yet.
+    const services = { unfetched: "http://127.0.0.1:9" };
     const runs = await Promise.all(
       Object.keys(expected).map(async (name) => {
         const run = await runHeadless({
-          shellBin, display, home: path.join(home, name), acervoBase: acervo.base,
+          shellBin, display, home: path.join(home, name), acervoBase: services[name] ?? acervo.base,
           project: projects[name], out: path.join(home, name, "x.mp4"), format: "mp4", height: 360, fps: 24,
           timeoutMs: 180_000, env: { PRAVELIN_READY_TIMEOUT_MS: READY_WAIT_MS },
         });
@@ -109,7 +115,14 @@ export default {
         line,
       ),
       ...runs.flatMap((r) => [
-        result(`${r.name}: exit status 1 with the cause`, r.status === 1 && r.line === prefix + expected[r.name], `${r.status} ${r.line}`),
+        result(
+          `${r.name}: exit status 1 with the cause`,
+          // The model's cause is the shell's own words: only its start is fixed.
+          r.status === 1 && (r.name === "unfetched"
+            ? r.line?.startsWith(prefix + expected[r.name]) && r.line.length > (prefix + expected[r.name]).length
+            : r.line === prefix + expected[r.name]),
+          `${r.status} ${r.line}`,
+        ),
       ]),
     ];
   },

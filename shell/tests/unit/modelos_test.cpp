@@ -244,7 +244,9 @@ TEST_F(ModelStoreTest, OfflineUsesTheLocalManifestCopyOrFails) {
   fs::remove(models() / "manifesto.pvn");
   auto missing = store(offline()).model_bytes("phone-b");
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error(), "nenhum manifesto guardado");
+  // Both causes are named: the service's and the missing copy.
+  EXPECT_EQ(missing.error().rfind("sem acesso ao acervo (", 0), 0u) << missing.error();
+  EXPECT_TRUE(missing.error().ends_with(") e nenhum manifesto guardado")) << missing.error();
   EXPECT_EQ(slurp(models() / "phone-b.pvn"), bytes) << "the cached file stays";
 }
 

@@ -19,7 +19,7 @@ import {
   wallpaperFileNames,
   wallpaperModels,
 } from "./index";
-import { wantWallpaper } from "./wallpapers";
+import { refetchWallpapers, wantWallpaper } from "./wallpapers";
 import { brands, releaseYears } from "./brands";
 
 afterEach(() => setWallpaperFolder(null));
@@ -291,6 +291,14 @@ describe("factory wallpapers", () => {
       await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(3));
       finishAll.resolve(3);
       await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(4));
+      // Asked again (the service was unreachable), the shown ones go out on their own again.
+      sync.mockClear();
+      refetchWallpapers();
+      expect(sync.mock.calls.map(([names]) => names)).toEqual([
+        ["shown-early.webp", "shown-later.webp", "other.webp"],
+        ["shown-early.webp"],
+        ["shown-later.webp"],
+      ]);
     } finally {
       stop();
     }

@@ -120,6 +120,12 @@ export function wallpaperUrl(path: string): string | undefined {
 /** Wallpapers a screen shows, asked for on their own ahead of the whole folder. */
 const wanted = new Set<string>();
 let fetchOne: ((name: string) => void) | null = null;
+let fetchAll: (() => void) | null = null;
+
+/** Asks the shell again for every file the folder lacks (after the service was unreachable). */
+export function refetchWallpapers(): void {
+  fetchAll?.();
+}
 
 /**
  * Asks the shell for one factory wallpaper (a path of the catalog) on its own, so a screen that
@@ -175,9 +181,12 @@ export async function connectWallpaperFolder(
       // A shell that throws synchronously is treated like a failed sync.
     }
   };
-  sync([...fileNames]);
-  // The shell runs each call on a worker of its own, so these arrive while the rest is fetched.
   fetchOne = (name) => sync([name]);
-  for (const name of wanted) fetchOne(name);
+  fetchAll = () => {
+    sync([...fileNames]);
+    // The shell runs each call on a worker of its own, so these arrive while the rest is fetched.
+    for (const name of wanted) sync([name]);
+  };
+  fetchAll();
   return true;
 }

@@ -54,14 +54,19 @@ function asError(e: unknown): Error {
   return e instanceof Error ? e : new Error(String(e));
 }
 
-/** Observable model status: cached file ids and downloads in progress. Replaced, never mutated. */
+/**
+ * Observable model status: cached file ids, downloads in progress and loads that failed (id →
+ * why). Replaced, never mutated.
+ */
 export const useModelStatus = bindStore(
   createStore<{
     cached: ReadonlySet<string>;
     progress: ReadonlyMap<string, number>;
+    failed: ReadonlyMap<string, string>;
   }>(() => ({
     cached: new Set(),
     progress: new Map(),
+    failed: new Map(),
   })),
 );
 
@@ -98,11 +103,26 @@ export function loadModel(entry: Pick<DeviceModel, "model">): Promise<ParsedMode
       const erro = asError(e);
       records.set(id, { estado: "erro", erro });
       dropProgress(id);
+      const { failed } = useModelStatus.getState();
+      useModelStatus.setState({ failed: new Map([...failed, [id, erro.message]]) });
       throw erro;
     },
   );
   records.set(id, { estado: "carregando", promessa });
   return promessa;
+}
+
+/** Why the model of `entry` could not be loaded, if its last load failed. */
+export function modelFailure(entry: Pick<DeviceModel, "model">): string | undefined {
+  const id = modelFileId(entry);
+  const rec = id ? records.get(id) : undefined;
+  return rec?.estado === "erro" ? rec.erro.message : undefined;
+}
+
+/** Forgets every failed load, so the models are asked for again where they are shown. */
+export function retryFailedModels(): void {
+  for (const [id, rec] of records) if (rec.estado === "erro") records.delete(id);
+  useModelStatus.setState({ failed: new Map() });
 }
 
 export type ReadNow =

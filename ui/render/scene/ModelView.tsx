@@ -3,12 +3,20 @@ import { memo, useEffect, useLayoutEffect, useMemo, useState } from "react";
 import type { Texture } from "three";
 import type { DeviceModel } from "../../model/catalog";
 import { DeviceInstance } from "../models/instance";
-import { loadModel, readModelNow, type ParsedModel, type ReadNow } from "../models/modelFiles";
+import {
+  loadModel,
+  readModelNow,
+  useModelStatus,
+  type ParsedModel,
+  type ReadNow,
+} from "../models/modelFiles";
 import { register, RenderRegistry } from "../registry";
 
 /** The parsed model of an entry once loaded; null while loading or after a failure. */
 export function useParsedModel(entry: DeviceModel | null): ParsedModel | null {
   const [, setTick] = useState(0);
+  // A retry clears the failures: read the model again then.
+  useModelStatus((s) => s.failed.size);
   const now: ReadNow = entry
     ? readModelNow(entry)
     : { state: "error", error: new Error("sem modelo") };

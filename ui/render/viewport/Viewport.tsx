@@ -15,13 +15,15 @@ import { beginGesture, createBurst, type Burst } from "../../model/edits";
 import { startDrag } from "../../input/drag";
 import { backgroundIsDrawn } from "../background";
 import { RenderRegistry } from "../registry";
+import { findDeviceModel } from "../../model/catalog";
+import { modelFileId, useModelStatus } from "../models/modelFiles";
 import { SceneRoot, useSceneAtPlayhead } from "../scene/SceneRoot";
 import { DevicePicking } from "./DevicePicking";
 import { EditingLayer } from "./EditingLayer";
 import { Gizmo } from "./gizmo/Gizmo";
 import { BackgroundCanvas } from "./BackgroundCanvas";
 import { LiveFrames, useDeviceShown } from "./LiveFrames";
-import { ViewportLoading } from "./overlays";
+import { ViewportLoading, ViewportModelFailure } from "./overlays";
 import { hoverOutline } from "./hoverOutline";
 import { cameraPivot, liveView, panMode, sceneNow, useInteraction } from "./interaction";
 import { wheelIntent } from "./wheelIntent";
@@ -276,6 +278,12 @@ export function Viewport({
   useWheel(stage, frame.height);
   const drawn = backgroundIsDrawn(scene.background);
   const loading = !useDeviceShown((s) => s.shown) && scene.devices.some((d) => d.visible !== false);
+  const failedModels = useModelStatus((s) => s.failed);
+  const modelFailure = scene.devices.flatMap((d) => {
+    const id = d.visible !== false ? modelFileId(findDeviceModel(d.modelId)) : undefined;
+    const why = id ? failedModels.get(id) : undefined;
+    return why ? [{ device: d.name, why }] : [];
+  })[0];
 
   const outlineRef = useCallback((el: HTMLDivElement | null) => hoverOutline.attach(el), []);
   const drop = useStageDrop(stage);
@@ -358,7 +366,11 @@ export function Viewport({
             </EditingLayer>
           </Canvas>
         )}
-        {loading && <ViewportLoading />}
+        {modelFailure ? (
+          <ViewportModelFailure device={modelFailure.device} why={modelFailure.why} />
+        ) : (
+          loading && <ViewportLoading />
+        )}
         <div
           ref={outlineRef}
           style={{

@@ -1,6 +1,8 @@
-import { LoaderCircle } from "lucide-react";
+import { LoaderCircle, TriangleAlert } from "lucide-react";
 import { useEditorStore, useLanguageStore } from "../../bindings/stores";
 import { translate } from "../../model/i18n";
+import { refetchWallpapers } from "../../model/catalog/wallpapers";
+import { retryFailedModels } from "../models/modelFiles";
 import css from "./viewport.module.css";
 import { useInteraction } from "./interaction";
 import { createStore } from "zustand/vanilla";
@@ -94,6 +96,27 @@ export function ViewportLoading() {
     <div className={css.loading} role="status" data-testid="viewport-loading">
       <LoaderCircle className={css.spinner} size={22} aria-hidden />
       <span>{text}</span>
+    </div>
+  );
+}
+
+/** Models and factory wallpapers come from the same service: ask it for both again. */
+function retry() {
+  retryFailedModels();
+  refetchWallpapers();
+}
+
+/** Shown over the stage instead of the loading notice when a shown device's model failed. */
+export function ViewportModelFailure({ device, why }: { device: string; why: string }) {
+  useLanguageStore((s) => s.idioma);
+  return (
+    <div className={css.loading} role="alert" data-testid="viewport-model-failure">
+      <TriangleAlert className={css.failureIcon} size={22} aria-hidden />
+      <span>{translate("Não foi possível carregar o modelo 3D de {nome}.", { nome: device })}</span>
+      <span className={css.failureWhy}>{why}</span>
+      <button type="button" className={css.retry} onClick={retry}>
+        {translate("Tentar de novo")}
+      </button>
     </div>
   );
 }

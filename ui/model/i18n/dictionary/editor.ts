@@ -19,6 +19,8 @@ export const editorTexts: Readonly<Record<string, string>> = {
   prévia: "preview",
   "Carregando…": "Loading…",
   "Carregando o modelo 3D…": "Loading the 3D model…",
+  "Não foi possível carregar o modelo 3D de {nome}.": "Could not load the 3D model of {nome}.",
+  "Tentar de novo": "Try again",
 
   // File tab, catalogue and context menus
   "Nome do projeto": "Project name",

@@ -55,6 +55,8 @@ export const errorTexts: Readonly<Record<string, string>> = {
   "não criei {}: {}": "couldn't create {}: {}",
   "id de modelo inválido: {}": "invalid model id: {}",
   "nenhum manifesto guardado": "no stored manifest",
+  "sem acesso ao acervo ({}) e nenhum manifesto guardado":
+    "no access to the model library ({}) and no stored manifest",
   "manifesto guardado ilegível: {}": "stored manifest unreadable: {}",
   "o acervo não tem {}": "the library doesn't have {}",
   "não baixei {}: {}": "couldn't download {}: {}",
