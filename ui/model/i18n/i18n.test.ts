@@ -8,6 +8,7 @@ import {
   initialLanguage,
   languageStore,
   translate,
+  translateMessage,
   type LanguageStorage,
 } from "./index";
 
@@ -106,6 +107,29 @@ describe("translate", () => {
   it("keeps the same placeholders in every English entry", () => {
     const names = (t: string) => [...t.matchAll(/\{(\w+)\}/g)].map((m) => m[1]).sort();
     for (const [pt, en] of englishDictionary) expect([pt, names(en)]).toEqual([pt, names(pt)]);
+  });
+});
+
+describe("translateMessage", () => {
+  it.each([
+    // The shell's message, the language, what the user reads.
+    [
+      "sem acesso ao acervo (Could not connect to 127.0.0.1: Connection refused) e nenhum manifesto guardado",
+      "en",
+      "no access to the model library (Could not connect to 127.0.0.1: Connection refused) and no stored manifest",
+    ],
+    [
+      "não baixei iphone-17-pro: estado HTTP 404",
+      "en",
+      "couldn't download iphone-17-pro: estado HTTP 404",
+    ],
+    ["nenhum manifesto guardado", "en", "no stored manifest"],
+    // Details with the pattern's own characters stay whole.
+    ["não criei /tmp/a (1).glb: sem espaço", "en", "couldn't create /tmp/a (1).glb: sem espaço"],
+    ["uma mensagem que o dicionário não tem", "en", "uma mensagem que o dicionário não tem"],
+    ["nenhum manifesto guardado", "pt", "nenhum manifesto guardado"],
+  ] as const)("%s (%s)", (message, idioma, expected) => {
+    expect(translateMessage(message, idioma)).toBe(expected);
   });
 });
 

@@ -15,6 +15,7 @@ export {
   fillPlaceholders,
   formatNumber,
   translate,
+  translateMessage,
   translateTo,
   type TranslateFn,
   type TranslateParams,

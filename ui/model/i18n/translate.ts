@@ -29,6 +29,39 @@ export function translate(text: string, params?: TranslateParams): string {
   return translateTo(languageStore.getState().idioma, text, params);
 }
 
+let detailPatterns: [RegExp, string][] | null = null;
+
+/** The dictionary's texts that carry "{}" where the desktop shell inserts a detail. */
+function withDetails(): [RegExp, string][] {
+  detailPatterns ??= [...englishDictionary]
+    .filter(([pt]) => pt.includes("{}"))
+    .map(([pt, en]) => {
+      const parts = pt.split("{}").map((part) => part.replace(/[.*+?^${}()|[\]\\]/g, "\\$&"));
+      return [new RegExp(`^${parts.join("(.*?)")}$`, "s"), en];
+    });
+  return detailPatterns;
+}
+
+/**
+ * A message of the desktop shell in `idioma`: a known text, or one with its details (paths,
+ * the network's own reasons) kept as they are; an unknown message comes back as it is.
+ */
+export function translateMessage(
+  text: string,
+  idioma: Idioma = languageStore.getState().idioma,
+): string {
+  if (idioma === "pt") return text;
+  const whole = englishDictionary.get(text);
+  if (whole !== undefined) return whole;
+  for (const [pattern, en] of withDetails()) {
+    const match = pattern.exec(text);
+    if (!match) continue;
+    let detail = 1;
+    return en.replace(/\{\}/g, () => match[detail++] ?? "");
+  }
+  return text;
+}
+
 export function currentLocale(): string {
   return localeOf(languageStore.getState().idioma);
 }

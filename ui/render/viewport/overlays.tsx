@@ -1,6 +1,6 @@
 import { LoaderCircle, TriangleAlert } from "lucide-react";
 import { useEditorStore, useLanguageStore } from "../../bindings/stores";
-import { translate } from "../../model/i18n";
+import { translate, translateMessage } from "../../model/i18n";
 import { refetchWallpapers } from "../../model/catalog/wallpapers";
 import { retryFailedModels } from "../models/modelFiles";
 import css from "./viewport.module.css";
@@ -113,7 +113,7 @@ export function ViewportModelFailure({ device, why }: { device: string; why: str
     <div className={css.loading} role="alert" data-testid="viewport-model-failure">
       <TriangleAlert className={css.failureIcon} size={22} aria-hidden />
       <span>{translate("Não foi possível carregar o modelo 3D de {nome}.", { nome: device })}</span>
-      <span className={css.failureWhy}>{why}</span>
+      <span className={css.failureWhy}>{translateMessage(why)}</span>
       <button type="button" className={css.retry} onClick={retry}>
         {translate("Tentar de novo")}
       </button>
