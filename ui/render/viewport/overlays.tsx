@@ -110,7 +110,11 @@ function retry() {
 export function ViewportModelFailure({ device, why }: { device: string; why: string }) {
   useLanguageStore((s) => s.idioma);
   return (
-    <div className={css.loading} role="alert" data-testid="viewport-model-failure">
+    <div
+      className={`${css.loading} ${css.failure}`}
+      role="alert"
+      data-testid="viewport-model-failure"
+    >
       <TriangleAlert className={css.failureIcon} size={22} aria-hidden />
       <span>{translate("Não foi possível carregar o modelo 3D de {nome}.", { nome: device })}</span>
       <span className={css.failureWhy}>{translateMessage(why)}</span>
