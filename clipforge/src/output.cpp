@@ -30,11 +30,13 @@ extern "C" void remove_and_reraise(int sig) {
   ::raise(sig);
 }
 
+constexpr int kRemovingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 void remove_on_signals() {
   struct sigaction action {};
   action.sa_handler = remove_and_reraise;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : kRemovingSignals) {
     ::sigaction(sig, &action, nullptr);
   }
 }
@@ -82,9 +84,18 @@ Status TemporaryOutput::create(const std::string& destination) {
   if (pattern.size() > PATH_MAX) {
     return pravelin::fail(kCreateFailed + std::string(std::strerror(ENAMETOOLONG)));
   }
+  // The signals that remove the file wait from its creation until their handler knows its name:
+  // one arriving in between (an export cancelled as it starts) would end the process with the
+  // file left behind. Nothing else runs yet, so holding them on this thread is enough.
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : kRemovingSignals) sigaddset(&held, sig);
+  ::pthread_sigmask(SIG_BLOCK, &held, &before);
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    return pravelin::fail(kCreateFailed + std::string(std::strerror(errno)));
+    const int err = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return pravelin::fail(kCreateFailed + std::string(std::strerror(err)));
   }
   // mkostemp makes the file private; the movie gets the usual permissions.
   ::fchmod(fd, default_file_mode());
@@ -93,6 +104,7 @@ Status TemporaryOutput::create(const std::string& destination) {
   temporary_ = pattern;
   std::memcpy(g_temporary, temporary_.c_str(), temporary_.size() + 1);
   remove_on_signals();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return pravelin::ok();
 }
 

@@ -227,6 +227,29 @@ test("a stopped run keeps the previous file; SIGTERM also removes the temporary 
   }
 });
 
+// A cancel can arrive while the temporary movie is being created, before the encoder is ready
+// to remove it on a signal; it used to end the encoder with the file left behind. The shim
+// holds the creation for a while so the signal lands there every time.
+test("a signal while the temporary movie is being created still removes it", async () => {
+  const folder = join(dir, "signalled-early");
+  mkdirSync(folder);
+  const out = join(folder, "filme.mov");
+  for (const signal of ["SIGTERM", "SIGINT"]) {
+    const child = spawn(clipforge, ["64", "36", "30", out], {
+      stdio: ["pipe", "ignore", "ignore"],
+      env: { ...process.env, LD_PRELOAD: process.env.SLOW_CREATE, SLOW_CREATE_MS: "400" },
+    });
+    for (let waited = 0; leftovers(folder).length === 0 && waited < 500; waited++) {
+      await new Promise((r) => setTimeout(r, 5));
+    }
+    assert.equal(leftovers(folder).length, 1, "the temporary movie was created");
+    child.kill(signal);
+    const [, ended] = await once(child, "exit");
+    assert.equal(ended, signal);
+    assert.deepEqual(leftovers(folder), [], signal);
+  }
+});
+
 test("a finished movie replaces the destination with the usual permissions; names are plain files", () => {
   const folder = join(dir, "names");
   mkdirSync(folder);
