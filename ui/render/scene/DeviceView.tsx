@@ -1,8 +1,12 @@
 import { useFrame, useThree } from "@react-three/fiber";
 import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { type Group, type Material, type Mesh, type Object3D } from "three";
-import { factoryWallpaper, factoryWallpaperPath, findDeviceModel } from "../../model/catalog";
-import { subscribeWallpaperFolder, wantWallpaper } from "../../model/catalog/wallpapers";
+import { factoryWallpaperPath, findDeviceModel } from "../../model/catalog";
+import {
+  subscribeWallpaperFolder,
+  wallpaperUrl,
+  wantWallpaper,
+} from "../../model/catalog/wallpapers";
 import type { Device } from "../../model/project";
 import type { DeviceInstance } from "../models/instance";
 import { modelFileId } from "../models/modelFiles";
@@ -74,10 +78,9 @@ export function DeviceView({ device }: { device: Device }) {
   // Factory wallpapers appear once the wallpaper folder is known, and are asked for again
   // once the shell has filled it.
   const folder = useSyncExternalStore(subscribeWallpaperFolder, wallpaperFolderVersion);
-  const wallpaper =
-    entry && device.media.type === "none" ? factoryWallpaper(entry, device.color) : undefined;
   const wallpaperFile =
     entry && device.media.type === "none" ? factoryWallpaperPath(entry, device.color) : undefined;
+  const wallpaper = wallpaperFile ? wallpaperUrl(wallpaperFile) : undefined;
   useEffect(() => {
     if (wallpaperFile) wantWallpaper(wallpaperFile);
   }, [wallpaperFile]);
